@@ -1,0 +1,6 @@
+// The editor in its window.
+#include "core/startup.h"
+
+int main(int argc, char** argv) {
+    startup(argc, argv);
+}

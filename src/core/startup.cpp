@@ -1,0 +1,93 @@
+// Start-up and exit.
+#include "core/startup.h"
+
+#include "core/eventloop.h"
+#include "files/fileio.h"
+#include "files/namefile.h"
+#include "files/settings.h"
+#include "screen/carview.h"
+#include "screen/layout.h"
+#include "screen/services.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* versiontext = "1.3";
+
+constexpr const char* taglines[4] = {
+    "Believe it.",
+    "Deregister NOW!",
+    "I feel like killing myself.",
+    "Happy birthday Tolvane!",
+};
+
+void quitfromwindow() {
+    exitwithcode(exitok);
+}
+
+} // namespace
+
+const char* tagline(int hundredths) {
+    return taglines[(hundredths / 25) & 3];
+}
+
+const char* exitmessage(ExitCode code) {
+    switch (code) {
+    case exitgameopen:
+        return "Can't open file gp.exe\n";
+    case exitgameseek:
+    case exitgameread:
+        return "Error reading file gp.exe\n";
+    case exitusage:
+        return "Usage: PADO filename_of_name_file\n";
+    case exitnameopen:
+        return "Can't open file %s\n";
+    case exitnameread:
+        return "Error reading file %s\n";
+    case exitsettingsread:
+        return "Error reading file pado.dta\n";
+    default:
+        return "";
+    }
+}
+
+void exitwithcode(ExitCode code) {
+    hidemouse();
+    closegraph();
+    int hundredths = gettime();
+
+    std::printf("PADO v%s\n", versiontext);
+    std::printf("Team and driver editor for Formula One Grand Prix\n");
+    std::printf("%s\n", tagline(hundredths));
+
+    std::printf(exitmessage(code), namefilepath.c_str());
+    switch (code) {
+    case exitgameseek:
+    case exitgameread:
+    case exitsettingsread:
+        fileclose(gamefile);
+        break;
+    case exitnameread:
+        fileclose(namefile);
+        break;
+    default:
+        break;
+    }
+    std::exit(code);
+}
+
+void startup(int argc, char** argv) {
+    if (argc != 2)
+        exitwithcode(exitusage);
+    if (ExitCode result = loadgamedata())
+        exitwithcode(result);
+    readnamefile(argv[1]);
+    opengraphics();
+    loadpalette();
+    drawscreen();
+    setquithandler(quitfromwindow);
+    initmouse();
+    eventloop();
+}

@@ -1,0 +1,51 @@
+// The save command.
+#include "files/save.h"
+
+#include "core/teamtable.h"
+#include "files/gametables.h"
+#include "files/settings.h"
+#include "screen/services.h"
+
+int16_t duplicatenumbers()
+{
+    // One mark for every value a signed byte can hold, so numbers a damaged
+    // file gave (negative ones included) are compared like any other.
+    bool marked[256] = {};
+    for (const TeamRecord& team : teamtable) {
+        for (int8_t number : team.drivernumber) {
+            if (number == 0)
+                continue;
+            uint8_t mark = static_cast<uint8_t>(number);
+            if (marked[mark])
+                return 1;
+            marked[mark] = true;
+        }
+    }
+    return 0;
+}
+
+void savegamedata()
+{
+    if (duplicatenumbers()) {
+        sound(150);
+        delay(100);
+        nosound();
+        delay(50);
+        sound(200);
+        delay(100);
+        nosound();
+        return;
+    }
+    ExitCode result = writesettings();
+    if (result == exitok)
+        result = writegametables();
+    if (result != exitok) {
+        sound(100);
+        delay(500);
+        nosound();
+    } else {
+        sound(600);
+        delay(100);
+        nosound();
+    }
+}

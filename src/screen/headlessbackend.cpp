@@ -1,0 +1,222 @@
+// The scripted backend: time is virtual and moves only by waits and by jumps
+// to the next scripted event, so a run is exactly repeatable.
+#include "screen/headless.h"
+#include "screen/pngimage.h"
+#include "screen/services.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+enum class EventType { press, release, key };
+
+struct ScriptEvent {
+    long long time_ms;
+    EventType type;
+    int16_t x;
+    int16_t y;
+};
+
+std::vector<ScriptEvent> events;
+size_t nextevent = 0;
+long long now_ms = 0;
+
+bool buttondown = false;
+// A press seen while idle, not yet reported by a query.
+bool pressheld = false;
+int16_t lastpressx = 0;
+int16_t lastpressy = 0;
+int pendingkeys = 0;
+CursorCounter cursor;
+
+std::FILE* tracefile = nullptr;
+std::string screenpath;
+
+void trace(const char* what, int value = -1) {
+    if (!tracefile)
+        return;
+    if (value < 0)
+        std::fprintf(tracefile, "%lld %s\n", now_ms, what);
+    else
+        std::fprintf(tracefile, "%lld %s %d\n", now_ms, what, value);
+    std::fflush(tracefile);
+}
+
+void writescreen() {
+    if (!screenpath.empty())
+        writescreenpng(screenpath, screenpixels(), screenwidth, screenheight, screenpalette());
+}
+
+// Presses latch only while the program is idle between polls; during a wait
+// the button just follows the script.
+void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
+    for (; limit > 0 && nextevent < events.size() && events[nextevent].time_ms <= time_ms;
+         --limit) {
+        const ScriptEvent& event = events[nextevent++];
+        switch (event.type) {
+        case EventType::press:
+            buttondown = true;
+            lastpressx = event.x;
+            lastpressy = event.y;
+            if (latch)
+                pressheld = true;
+            break;
+        case EventType::release:
+            buttondown = false;
+            break;
+        case EventType::key:
+            ++pendingkeys;
+            break;
+        }
+    }
+}
+
+[[noreturn]] void scriptended() {
+    std::fprintf(stderr, "script ended\n");
+    if (graphicsopen())
+        writescreen();
+    std::exit(99);
+}
+
+} // namespace
+
+bool headlessload(const std::string& scriptpath, std::string& error) {
+    events.clear();
+    nextevent = 0;
+    now_ms = 0;
+    if (scriptpath.empty())
+        return true;
+    std::ifstream script(scriptpath);
+    if (!script) {
+        error = "cannot read script " + scriptpath;
+        return false;
+    }
+    long long clock_ms = 0;
+    std::string text;
+    for (int number = 1; std::getline(script, text); ++number) {
+        std::istringstream line(text);
+        std::string word;
+        if (!(line >> word) || word[0] == '#')
+            continue;
+        long long a = 0, b = 0;
+        bool ok = true;
+        if (word == "press") {
+            ok = static_cast<bool>(line >> a >> b) && a >= -32768 && a <= 32767 && b >= -32768 &&
+                 b <= 32767;
+            events.push_back(
+                {clock_ms, EventType::press, static_cast<int16_t>(a), static_cast<int16_t>(b)});
+        } else if (word == "release") {
+            events.push_back({clock_ms, EventType::release, 0, 0});
+        } else if (word == "key") {
+            events.push_back({clock_ms, EventType::key, 0, 0});
+        } else if (word == "wait") {
+            ok = static_cast<bool>(line >> a) && a >= 0;
+            clock_ms += a;
+        } else {
+            ok = false;
+        }
+        std::string rest;
+        if (!ok || (line >> rest && rest[0] != '#')) {
+            error =
+                scriptpath + ":" + std::to_string(number) + ": cannot understand \"" + text + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool headlesstrace(const std::string& tracepath) {
+    tracefile = std::fopen(tracepath.c_str(), "w");
+    return tracefile != nullptr;
+}
+
+void headlessscreen(const std::string& path) {
+    screenpath = path;
+}
+
+long long headlessnow() {
+    return now_ms;
+}
+
+bool backendopen() {
+    return true;
+}
+
+void backendclose() {
+    writescreen();
+}
+
+void backenddirty() {}
+
+void initmouse() {
+    cursor.reset();
+    cursor.show();
+}
+
+void hidemouse() {
+    cursor.hide();
+    trace("hide");
+}
+
+void showmouse() {
+    cursor.show();
+    trace("show");
+}
+
+PressInfo querypress() {
+    if (nextevent >= events.size())
+        scriptended();
+    applyuntil(now_ms, true);
+    if (!buttondown && !pressheld) {
+        // Idle: nothing happens until the next scripted event.
+        if (nextevent >= events.size())
+            scriptended();
+        now_ms = events[nextevent].time_ms;
+        applyuntil(now_ms, true);
+    }
+    PressInfo info{buttondown || pressheld, lastpressx, lastpressy};
+    pressheld = false;
+    return info;
+}
+
+void sound(int frequency_hz) {
+    trace("sound", frequency_hz);
+}
+
+void nosound() {
+    trace("nosound");
+}
+
+void delay(int delay_ms) {
+    trace("delay", delay_ms);
+    if (delay_ms > 0)
+        now_ms += delay_ms;
+    applyuntil(now_ms, false);
+}
+
+int gettime() {
+    return static_cast<int>((now_ms / 10) % 100);
+}
+
+void getch()
+{
+    // Events before the next scripted key happen while the program waits;
+    // events after it, even at the same time, are left for later.
+    bool keyahead = false;
+    for (size_t k = nextevent; k < events.size(); ++k)
+        keyahead = keyahead || events[k].type == EventType::key;
+    while (keyahead && pendingkeys == 0) {
+        now_ms = std::max(now_ms, events[nextevent].time_ms);
+        applyuntil(events[nextevent].time_ms, false, 1);
+    }
+    // At the end of the script there is no key, and the wait ends at once as
+    // at the end of input.
+    if (pendingkeys > 0)
+        --pendingkeys;
+}

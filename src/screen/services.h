@@ -1,0 +1,109 @@
+// The platform services: graphics, mouse, speaker, clock and console. The
+// editor reaches the machine only through these functions.
+//
+// Drawing is portable (graphics.cpp): it writes palette indices into one
+// 320 x 200 framebuffer. A backend (the SDL window, or the scripted headless
+// harness) shows that buffer, reads input, makes sound and keeps time; the
+// second half of this header lists what every backend must provide.
+#pragma once
+
+#include <cstdint>
+
+constexpr int screenwidth = 320;
+constexpr int screenheight = 200;
+// Mouse units: two across per screen pixel, one down.
+constexpr int mousewidth = 640;
+constexpr int mouseheight = 200;
+
+// ---- Graphics (portable, graphics.cpp) ----
+
+// Opens the 320 x 200, 256-colour display. Called once by start-up. The
+// outcome is not reported: when no display could be opened, the first drawing
+// call prints the graphics error and ends the process with status 255.
+void opengraphics();
+// Leaves graphics mode. Does nothing when the display was never opened.
+void closegraph();
+// Sets one palette entry; red, green and blue are 0..63.
+void setrgbpalette(int colour, int red, int green, int blue);
+// Pattern 1 (solid) is the only one used; colour fills bar and fillpoly.
+void setfillstyle(int pattern, int colour);
+// Fills left..right, top..bottom, corners included, in the fill colour.
+void bar(int left, int top, int right, int bottom);
+// Drawing colour of outlines and text.
+void setcolor(int colour);
+// One-pixel outline of left..right, top..bottom, corners included.
+void rectangle(int left, int top, int right, int bottom);
+// Only solid one-pixel lines exist; kept for the callers' sake.
+void setlinestyle(int style, int pattern, int thickness);
+// Fills the polygon of count points (x, y pairs), closed from the last point
+// to the first, in the fill colour, then draws its boundary in the drawing colour.
+void fillpoly(int count, const int16_t* points);
+// Text in the 8 x 8 font, top-left at (x, y); only set glyph pixels are drawn.
+void outtextxy(int x, int y, const char* text);
+
+// The framebuffer, row by row, and the programmed palette (6-bit components).
+const uint8_t* screenpixels();
+const uint8_t* screenpalette();
+// True while the display is open.
+bool graphicsopen();
+
+// ---- Mouse ----
+
+// Reset, set the position to (639, 199), show the cursor, set the mickey
+// ratio. Called once by start-up after the screen is drawn.
+void initmouse();
+// Hide and show nest: the cursor shows only when every hide has been matched.
+void hidemouse();
+void showmouse();
+
+// The mouse driver's button-press query for the left button.
+struct PressInfo {
+    // Left button down now, or a press arrived since the last query while the
+    // program was idle (a short click between two polls still counts).
+    bool down;
+    // Mouse units of the last press of the left button, not of the pointer now.
+    int16_t x;
+    int16_t y;
+};
+// Called by the event loop once per pass. While nothing is pressed it may
+// block for up to one frame, so an idle editor does not spin.
+PressInfo querypress();
+
+// ---- Speaker, clock and console ----
+
+// Starts a continuous tone of frequency_hz; nosound stops it.
+void sound(int frequency_hz);
+void nosound();
+// Waits delay_ms milliseconds; the display stays presented and, in a window,
+// responsive. Presses that begin and end within the wait are not reported.
+void delay(int delay_ms);
+// Hundredths of the current second, 0..99.
+int gettime();
+// Waits for one key without echo; returns at once at end of input.
+void getch();
+
+// ---- What a backend provides besides the mouse, speaker, clock and console ----
+
+// Opens the backend's display; false when there is none.
+bool backendopen();
+void backendclose();
+// The framebuffer or palette changed; show it soon (at the latest at the next
+// query or wait).
+void backenddirty();
+
+// Called when the user asks the window to close; set by start-up.
+using QuitHandler = void (*)();
+void setquithandler(QuitHandler handler);
+QuitHandler quithandler();
+
+// The cursor counter of the mouse driver: visible at 0, hidden below.
+struct CursorCounter {
+    int level = -1;
+    void reset() { level = -1; }
+    void hide() { --level; }
+    void show() {
+        if (level < 0)
+            ++level;
+    }
+    bool visible() const { return level == 0; }
+};

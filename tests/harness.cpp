@@ -1,0 +1,112 @@
+// Test harness.
+#include "harness.h"
+
+#include "samplegame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "pado-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+std::vector<uint8_t> readbytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writebytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+void writetext(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string readtext(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void makesamplegame(const TempDir& dir, GameVersion build) {
+    std::string error;
+    ASSERT_TRUE(writesamplegame(dir.path, build, error)) << error;
+}
+
+RunResult runheadless(const TempDir& dir, const std::string& script,
+                      const std::vector<std::string>& args, const RunOptions& options) {
+    // Captures live in a directory of their own, so the game directory holds
+    // only what the program itself writes.
+    TempDir captures;
+    std::string scriptpath = captures / "script";
+    writetext(scriptpath, script);
+    std::vector<std::string> command{PADO_HEADLESS, "--script", scriptpath, "--trace",
+                                     captures / "trace"};
+    if (!options.screen.empty()) {
+        command.push_back("--screen");
+        command.push_back(options.screen);
+    }
+    command.push_back("--");
+    command.insert(command.end(), args.begin(), args.end());
+    if (options.uid >= 0)
+        chown(captures.path.c_str(), options.uid, options.uid);
+
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path.c_str()) != 0)
+            _exit(120);
+        if (!freopen((captures / "out").c_str(), "w", stdout) ||
+            !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
+            _exit(121);
+        if (options.uid >= 0 && (setgid(options.uid) != 0 || setuid(options.uid) != 0))
+            _exit(122);
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(123);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readtext(captures / "out");
+    result.err = readtext(captures / "err");
+    result.trace = readtext(captures / "trace");
+    return result;
+}
+
+InDirectory::InDirectory(const std::string& path) : previous(fs::current_path().string()) {
+    fs::current_path(path);
+}
+
+InDirectory::~InDirectory() {
+    fs::current_path(previous);
+}
+
+void giveto(const TempDir& dir, int uid)
+{
+    chown(dir.path.c_str(), uid, uid);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+        chown(entry.path().c_str(), uid, uid);
+}

@@ -1,0 +1,57 @@
+// What the tests share: temporary game directories, file bytes, and runs of
+// pado-headless with a script.
+#pragma once
+
+#include "files/gametables.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh directory, removed with everything in it when the test ends.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::vector<uint8_t> readbytes(const std::string& path);
+void writebytes(const std::string& path, const std::vector<uint8_t>& bytes);
+void writetext(const std::string& path, const std::string& text);
+std::string readtext(const std::string& path);
+
+// Writes the sample game of that build into dir.
+void makesamplegame(const TempDir& dir, GameVersion build = GameVersion::first);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string trace;
+};
+
+struct RunOptions {
+    // Written to this path when not empty.
+    std::string screen{};
+    // Runs as this unprivileged user id when not negative.
+    int uid = -1;
+};
+
+// Runs pado-headless in dir with the script and the program arguments.
+RunResult runheadless(const TempDir& dir, const std::string& script,
+                      const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Changes into a directory for in-process tests and back again at the end.
+struct InDirectory {
+    std::string previous;
+    explicit InDirectory(const std::string& path);
+    ~InDirectory();
+};
+
+// Hands dir and everything in it to an unprivileged user, for the cases that
+// need a file the program may not write (root may write anything).
+constexpr int nobody = 65534;
+void giveto(const TempDir& dir, int uid);

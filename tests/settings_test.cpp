@@ -1,0 +1,173 @@
+// The settings file: where start-up takes the table from, and how it is read.
+#include "harness.h"
+
+#include "core/teamtable.h"
+#include "files/fileio.h"
+#include "files/settings.h"
+#include "samplegame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+std::vector<uint8_t> tablebytes()
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(teamtable);
+    return {bytes, bytes + sizeof teamtable};
+}
+
+// The table as the sample game alone gives it.
+std::vector<uint8_t> tablefromgame(const TempDir& dir)
+{
+    InDirectory in(dir.path);
+    resetteamtable();
+    EXPECT_EQ(identifygame(), exitok);
+    EXPECT_EQ(readgametables(), exitok);
+    return tablebytes();
+}
+
+ExitCode load(const TempDir& dir, std::string* output = nullptr)
+{
+    InDirectory in(dir.path);
+    resetteamtable();
+    testing::internal::CaptureStdout();
+    ExitCode result = loadgamedata();
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (output)
+        *output = printed;
+    fileclose(gamefile);
+    return result;
+}
+
+const std::string corrupt = "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>";
+
+TEST(Settings, NoFileMeansTheGameSilently)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> expected = tablefromgame(dir);
+    std::string output;
+    EXPECT_EQ(load(dir, &output), exitok);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(tablebytes(), expected);
+}
+
+TEST(Settings, FileOfAnotherSizeIsReportedAndSkipped)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> expected = tablefromgame(dir);
+    for (size_t size : {0, 1493, 1495, 2359, 2361}) {
+        writebytes(dir / "pado.dta", std::vector<uint8_t>(size, 0x11));
+        std::string output;
+        EXPECT_EQ(load(dir, &output), exitok) << size;
+        EXPECT_EQ(output, corrupt) << size;
+        EXPECT_EQ(tablebytes(), expected) << size;
+    }
+}
+
+TEST(Settings, Format130IsTheTableByteForByte)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> file(2360);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i * 131 + 7);
+    writebytes(dir / "pado.dta", file);
+    std::string output;
+    EXPECT_EQ(load(dir, &output), exitok);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(tablebytes(), file);
+}
+
+TEST(Settings, Format100TakesNumbersFromTheGame)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> game = tablefromgame(dir);
+    TeamTable fromgame;
+    std::memcpy(fromgame, game.data(), sizeof fromgame);
+
+    std::vector<uint8_t> file(1494);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<uint8_t>(i * 17 + 3);
+    writebytes(dir / "pado.dta", file);
+    EXPECT_EQ(load(dir), exitok);
+
+    for (int i = 0; i < 20; ++i) {
+        const TeamRecord& team = teamtable[i];
+        EXPECT_EQ(std::memcmp(team.drivernumber, fromgame[i].drivernumber, 2), 0);
+        EXPECT_EQ(team.padding, 0);
+        for (uint8_t byte : team.reserved)
+            EXPECT_EQ(byte, 0);
+        if (i >= 18) {
+            EXPECT_EQ(team.performance, 0);
+            EXPECT_EQ(team.qrating[0], 0);
+            EXPECT_EQ(team.livery[15], 0);
+            EXPECT_EQ(team.teamname[0], 0);
+            continue;
+        }
+        const uint8_t* record = &file[83 * i];
+        EXPECT_EQ(std::memcmp(team.teamname, record, 13), 0);
+        EXPECT_EQ(team.performance, static_cast<int16_t>(record[13] | record[14] << 8));
+        EXPECT_EQ(std::memcmp(team.drivername[0], record + 15, 24), 0);
+        EXPECT_EQ(std::memcmp(team.drivername[1], record + 39, 24), 0);
+        EXPECT_EQ(team.qrating[0], static_cast<int8_t>(record[63]));
+        EXPECT_EQ(team.rrating[0], static_cast<int8_t>(record[64]));
+        EXPECT_EQ(team.qrating[1], static_cast<int8_t>(record[65]));
+        EXPECT_EQ(team.rrating[1], static_cast<int8_t>(record[66]));
+        EXPECT_EQ(std::memcmp(team.livery, record + 67, 16), 0);
+    }
+}
+
+TEST(Settings, FailedRecordReadIsCodeEightWithTheFileLeftOpen)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 1));
+    InDirectory in(dir.path);
+    // Operations: the two directory searches, the open, then the 20 records.
+    for (int n : {4, 23}) {
+        resetteamtable();
+        failfileoperation(n);
+        EXPECT_EQ(loadgamedata(), exitsettingsread);
+        failfileoperation(0);
+        EXPECT_NE(gamefile, nullptr);
+        fileclose(gamefile);
+    }
+}
+
+// Start-up around the key wait, through the whole program.
+TEST(SettingsStartup, CorruptFileWaitsForOneKey)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
+    std::string rest = std::string(20, '\n') +
+                       "PADO v1.3\nTeam and driver editor for Formula One Grand Prix\nBelieve it.\n";
+    RunResult run = runheadless(dir, "key\npress 624 192\n", {"names.nam"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, corrupt + rest);
+    // Until the key comes, presses do nothing: this one is gone by then.
+    RunResult waiting = runheadless(dir, "press 624 192\nrelease\nwait 300\nkey\n", {"names.nam"});
+    EXPECT_EQ(waiting.status, 99);
+    // Without a key at all the wait ends with the input.
+    EXPECT_EQ(runheadless(dir, "press 624 192\n", {"names.nam"}).status, 0);
+}
+
+TEST(SettingsStartup, UnreadableFileOfKnownSizeFallsBackSilently)
+{
+    TempDir dir;
+    makesamplegame(dir);
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 0));
+    chmod((dir / "pado.dta").c_str(), 0);
+    giveto(dir, nobody);
+    RunResult run = runheadless(dir, "press 624 192\n", {"names.nam"}, {.uid = nobody});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("corrupt"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// Start-up and exit through pado-headless: messages, order and exit status.
+#include "harness.h"
+
+#include "core/startup.h"
+#include "files/fileio.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* banner = "PADO v1.3\nTeam and driver editor for Formula One Grand Prix\n";
+constexpr const char* pressexit = "press 624 192\n";
+// One line feed per team as the name file's drivers are read.
+const std::string namefeeds(20, '\n');
+
+TEST(Startup, WrongArgumentCountPrintsUsage) {
+    TempDir dir;
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+        RunResult run = runheadless(dir, pressexit, args);
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(run.out,
+                  std::string(banner) + "Believe it.\nUsage: PADO filename_of_name_file\n");
+    }
+}
+
+TEST(Startup, UsageIsCheckedBeforeAnyFileIsTouched) {
+    TempDir dir;
+    makesamplegame(dir);
+    InDirectory in(dir.path);
+    char program[] = "pado";
+    char* argv[] = {program, nullptr};
+    // The child reports how many file operations ran before it ended.
+    EXPECT_EXIT(
+        {
+            std::atexit([] { std::fprintf(stderr, "operations=%d\n", fileoperationcount()); });
+            startup(1, argv);
+        },
+        testing::ExitedWithCode(4), "operations=0");
+}
+
+TEST(Startup, MissingGameEndsWithCodeOne) {
+    TempDir dir;
+    writetext(dir / "names.nam", std::string(1220, '\0'));
+    RunResult run = runheadless(dir, pressexit, {"names.nam"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, std::string(banner) + "Believe it.\nCan't open file gp.exe\n");
+}
+
+TEST(Startup, GameOfUnknownSizeIsRefusedBeforeTheBanner) {
+    for (int32_t size :
+         {firstbuildsize - 1, firstbuildsize + 1, secondbuildsize - 1, secondbuildsize + 1}) {
+        TempDir dir;
+        makesamplegame(dir);
+        std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+        game.resize(static_cast<size_t>(size));
+        writebytes(dir / "gp.exe", game);
+        RunResult run = runheadless(dir, pressexit, {"names.nam"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Version of GP.EXE unknown.\n" + std::string(banner) +
+                               "Believe it.\nCan't open file gp.exe\n");
+    }
+}
+
+TEST(Startup, GameFoundWhateverTheCaseOfItsName) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::rename((dir / "gp.exe").c_str(), (dir / "GP.EXE").c_str());
+    EXPECT_EQ(runheadless(dir, pressexit, {"names.nam"}).status, 0);
+}
+
+TEST(Startup, ExitRegionEndsWithBannerOnly) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> before = readbytes(dir / "gp.exe");
+    RunResult run = runheadless(dir, pressexit, {"names.nam"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, namefeeds + banner + "Believe it.\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readbytes(dir / "gp.exe"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+TEST(Startup, TaglineFollowsHundredthsAtExit) {
+    TempDir dir;
+    makesamplegame(dir);
+    const struct {
+        int wait_ms;
+        const char* line;
+    } cases[] = {
+        {240, "Believe it."},
+        {250, "Deregister NOW!"},
+        {740, "I feel like killing myself."},
+        {750, "Happy birthday Tolvane!"},
+        {990, "Happy birthday Tolvane!"},
+        {1240, "Believe it."},
+    };
+    for (const auto& c : cases) {
+        std::string script = "wait " + std::to_string(c.wait_ms) + "\n" + pressexit;
+        RunResult run = runheadless(dir, script, {"names.nam"});
+        EXPECT_EQ(run.out, namefeeds + banner + c.line + "\n") << c.wait_ms;
+    }
+}
+
+TEST(Startup, ExitRegionBoundsAreInclusive) {
+    TempDir dir;
+    makesamplegame(dir);
+    for (const char* corner : {"press 624 192", "press 639 199", "press 639 192", "press 624 199"})
+        EXPECT_EQ(runheadless(dir, std::string(corner) + "\nrelease\n", {"names.nam"}).status, 0)
+            << corner;
+    for (const char* outside : {"press 623 192", "press 624 191"}) {
+        RunResult run = runheadless(dir, std::string(outside) + "\nrelease\n", {"names.nam"});
+        EXPECT_EQ(run.status, 99) << outside;
+        EXPECT_EQ(run.err, "script ended\n");
+    }
+}
+
+TEST(Headless, ScriptEndWritesTheScreen) {
+    TempDir dir;
+    makesamplegame(dir);
+    TempDir out;
+    RunResult run = runheadless(dir, "wait 10\n", {"names.nam"}, {.screen = out / "screen.png"});
+    EXPECT_EQ(run.status, 99);
+    EXPECT_TRUE(std::filesystem::exists(out / "screen.png"));
+}
+
+TEST(Headless, ArgumentsAfterTheSeparatorAreTheCommandLine) {
+    TempDir dir;
+    makesamplegame(dir);
+    // "--" alone gives no argument, so the usage message.
+    EXPECT_EQ(runheadless(dir, pressexit, {}).status, 4);
+    EXPECT_EQ(runheadless(dir, pressexit, {"names.nam"}).status, 0);
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds pado, writes a sample game directory and opens the editor on it.
+set -eu
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+installpackages $buildpackages
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+build/pado-mkgame build/sample
+cd build/sample
+exec ../pado names.nam

@@ -1,0 +1,17 @@
+# Installs the Debian packages named in $@ that are missing (as root, with apt-get).
+# Sourced by the demo and test scripts.
+installpackages() {
+    missing=""
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing="$missing $package"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "missing packages:$missing (run as root, or install them)" >&2
+        return 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev"
