@@ -15,8 +15,7 @@ namespace {
 
 // A name file whose driver record k holds "driver k+1" and team record i
 // "team i", cut to size bytes.
-std::vector<uint8_t> namebytes(size_t size)
-{
+std::vector<uint8_t> namebytes(size_t size) {
     std::vector<uint8_t> bytes(std::max<size_t>(size, 1220), 0);
     for (int k = 0; k < 40; ++k) {
         std::string name = "driver " + std::to_string(k + 1);
@@ -31,8 +30,7 @@ std::vector<uint8_t> namebytes(size_t size)
 }
 
 // Seats numbered 1..40 in order, so team i holds 2i+1 and 2i+2.
-void seatinorder()
-{
+void seatinorder() {
     resetteamtable();
     for (int i = 0; i < 20; ++i) {
         teamtable[i].drivernumber[0] = static_cast<int8_t>(2 * i + 1);
@@ -40,14 +38,15 @@ void seatinorder()
     }
 }
 
-std::string field(const char* text, size_t width) { return std::string(text, strnlen(text, width)); }
+std::string field(const char* text, size_t width) {
+    return std::string(text, strnlen(text, width));
+}
 
 class NameFile : public testing::Test {
   protected:
     TempDir dir;
     InDirectory in{dir.path};
-    ExitCode read(const std::vector<uint8_t>& bytes)
-    {
+    ExitCode read(const std::vector<uint8_t>& bytes) {
         writebytes(dir / "names.nam", bytes);
         ExitCode result = readnames("names.nam");
         fileclose(namefile);
@@ -55,8 +54,7 @@ class NameFile : public testing::Test {
     }
 };
 
-TEST_F(NameFile, FullFileFillsEveryNameByNumber)
-{
+TEST_F(NameFile, FullFileFillsEveryNameByNumber) {
     seatinorder();
     teamtable[3].drivernumber[1] = 0;
     std::memcpy(teamtable[3].drivername[1], "kept", 5);
@@ -74,8 +72,7 @@ TEST_F(NameFile, FullFileFillsEveryNameByNumber)
     EXPECT_EQ(field(teamtable[19].teamname, 13), "team 19");
 }
 
-TEST_F(NameFile, NamesThatFillTheirRecordAreCopiedWhole)
-{
+TEST_F(NameFile, NamesThatFillTheirRecordAreCopiedWhole) {
     seatinorder();
     std::vector<uint8_t> bytes = namebytes(1220);
     std::fill(bytes.begin(), bytes.begin() + 24, 'D');
@@ -87,16 +84,14 @@ TEST_F(NameFile, NamesThatFillTheirRecordAreCopiedWhole)
     EXPECT_EQ(teamtable[0].padding, 0);
 }
 
-TEST_F(NameFile, OneByteShortFailsAtTheLastTeamName)
-{
+TEST_F(NameFile, OneByteShortFailsAtTheLastTeamName) {
     seatinorder();
     EXPECT_EQ(read(namebytes(1219)), exitnameread);
     EXPECT_EQ(field(teamtable[19].drivername[1], 24), "driver 40");
     EXPECT_EQ(field(teamtable[18].teamname, 13), "team 18");
 }
 
-TEST_F(NameFile, DriverBlockOnlyFailsAtTheFirstTeamName)
-{
+TEST_F(NameFile, DriverBlockOnlyFailsAtTheFirstTeamName) {
     resetteamtable();
     teamtable[0].drivernumber[0] = 1;
     teamtable[5].drivernumber[1] = 3;
@@ -105,8 +100,7 @@ TEST_F(NameFile, DriverBlockOnlyFailsAtTheFirstTeamName)
     EXPECT_EQ(teamtable[0].teamname[0], 0);
 }
 
-TEST_F(NameFile, NumbersPastFortyReadFromTheTeamBlock)
-{
+TEST_F(NameFile, NumbersPastFortyReadFromTheTeamBlock) {
     resetteamtable();
     teamtable[0].drivernumber[0] = 41;
     teamtable[0].drivernumber[1] = 50;
@@ -118,25 +112,23 @@ TEST_F(NameFile, NumbersPastFortyReadFromTheTeamBlock)
     EXPECT_EQ(read(bytes), exitnameread);
 }
 
-TEST_F(NameFile, NegativeNumberFails)
-{
+TEST_F(NameFile, NegativeNumberFails) {
     resetteamtable();
     teamtable[2].drivernumber[1] = -128;
     EXPECT_EQ(read(namebytes(1220)), exitnameread);
 }
 
-TEST_F(NameFile, MissingFileCannotBeOpened)
-{
+TEST_F(NameFile, MissingFileCannotBeOpened) {
     EXPECT_EQ(readnames("absent.nam"), exitnameopen);
     EXPECT_EQ(namefile, nullptr);
 }
 
 // Through the whole program: messages, line feeds and exit status.
-TEST(NameFileStartup, FailuresNameTheFileAsGiven)
-{
+TEST(NameFileStartup, FailuresNameTheFileAsGiven) {
     TempDir dir;
     makesamplegame(dir);
-    std::string banner = "PADO v1.3\nTeam and driver editor for Formula One Grand Prix\nBelieve it.\n";
+    std::string banner =
+        "PADO v1.3\nTeam and driver editor for Formula One Grand Prix\nBelieve it.\n";
     std::string longname = "a-name-file-longer-than-twelve.nam";
 
     RunResult missing = runheadless(dir, "press 624 192\n", {longname});
@@ -146,7 +138,8 @@ TEST(NameFileStartup, FailuresNameTheFileAsGiven)
     writebytes(dir / longname, namebytes(1219));
     RunResult shortfile = runheadless(dir, "press 624 192\n", {longname});
     EXPECT_EQ(shortfile.status, 7);
-    EXPECT_EQ(shortfile.out, std::string(20, '\n') + banner + "Error reading file " + longname + "\n");
+    EXPECT_EQ(shortfile.out,
+              std::string(20, '\n') + banner + "Error reading file " + longname + "\n");
 
     // A failing driver read ends the line feeds at the teams finished before it.
     GameTablesData tables = sampletables();

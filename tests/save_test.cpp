@@ -24,15 +24,13 @@ constexpr const char* doubletone =
     "0 sound 150\n0 delay 100\n100 nosound\n100 delay 50\n150 sound 200\n150 delay 100\n"
     "250 nosound\n";
 
-std::vector<uint8_t> tablebytes()
-{
+std::vector<uint8_t> tablebytes() {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(teamtable);
     return {bytes, bytes + sizeof teamtable};
 }
 
 // Start-up's load and names, in-process, in the current directory.
-void loadall()
-{
+void loadall() {
     resetteamtable();
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadgamedata(), exitok);
@@ -40,8 +38,7 @@ void loadall()
     testing::internal::GetCapturedStdout();
 }
 
-std::vector<std::string> leftovers(const TempDir& dir)
-{
+std::vector<std::string> leftovers(const TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
         names.push_back(entry.path().filename().string());
@@ -49,15 +46,14 @@ std::vector<std::string> leftovers(const TempDir& dir)
     return names;
 }
 
-TEST(Save, DuplicateNumbersAcrossAllTwentyTeams)
-{
+TEST(Save, DuplicateNumbersAcrossAllTwentyTeams) {
     const struct {
         int team_a, seat_a, team_b, seat_b;
         int8_t number;
         bool duplicate;
     } cases[] = {
-        {0, 0, 0, 1, 7, true},     {0, 0, 19, 1, 12, true}, {18, 0, 19, 0, 40, true},
-        {2, 1, 9, 0, -5, true},    {3, 0, 4, 0, 127, true}, {0, 0, 0, 1, 0, false},
+        {0, 0, 0, 1, 7, true},    {0, 0, 19, 1, 12, true}, {18, 0, 19, 0, 40, true},
+        {2, 1, 9, 0, -5, true},   {3, 0, 4, 0, 127, true}, {0, 0, 0, 1, 0, false},
         {5, 0, 6, 1, -128, true},
     };
     for (const auto& c : cases) {
@@ -77,8 +73,7 @@ TEST(Save, DuplicateNumbersAcrossAllTwentyTeams)
     }
 }
 
-TEST(SaveStartup, DuplicatesSoundTheDoubleToneAndWriteNothing)
-{
+TEST(SaveStartup, DuplicatesSoundTheDoubleToneAndWriteNothing) {
     TempDir dir;
     makesamplegame(dir);
     {
@@ -97,8 +92,7 @@ TEST(SaveStartup, DuplicatesSoundTheDoubleToneAndWriteNothing)
     EXPECT_EQ(readbytes(dir / "gp.exe"), game);
 }
 
-TEST(SaveStartup, SuccessWritesTheTableAndTheMarker)
-{
+TEST(SaveStartup, SuccessWritesTheTableAndTheMarker) {
     TempDir dir;
     makesamplegame(dir, GameVersion::second);
     std::vector<uint8_t> game = readbytes(dir / "gp.exe");
@@ -117,8 +111,7 @@ TEST(SaveStartup, SuccessWritesTheTableAndTheMarker)
     EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam", "pado.dta"}));
 }
 
-TEST(SaveStartup, RoundTripKeepsEveryByte)
-{
+TEST(SaveStartup, RoundTripKeepsEveryByte) {
     TempDir dir;
     makesamplegame(dir);
     {
@@ -146,8 +139,7 @@ TEST(SaveStartup, RoundTripKeepsEveryByte)
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST(SaveStartup, ReadOnlySettingsFileRefusesTheSave)
-{
+TEST(SaveStartup, ReadOnlySettingsFileRefusesTheSave) {
     TempDir dir;
     makesamplegame(dir);
     {
@@ -168,8 +160,7 @@ TEST(SaveStartup, ReadOnlySettingsFileRefusesTheSave)
     EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam", "pado.dta"}));
 }
 
-TEST(SaveStartup, ReadOnlyGameStillGetsTheSettingsWritten)
-{
+TEST(SaveStartup, ReadOnlyGameStillGetsTheSettingsWritten) {
     TempDir dir;
     makesamplegame(dir);
     chmod((dir / "gp.exe").c_str(), 0444);
@@ -186,13 +177,11 @@ class SaveInProcess : public testing::Test {
   protected:
     TempDir dir;
     TempDir captures;
-    void SetUp() override
-    {
+    void SetUp() override {
         makesamplegame(dir);
         ASSERT_TRUE(headlesstrace(captures / "trace"));
     }
-    std::string tones()
-    {
+    std::string tones() {
         std::string all = readtext(captures / "trace");
         std::string fresh = all.substr(seen);
         seen = all.size();
@@ -201,8 +190,7 @@ class SaveInProcess : public testing::Test {
     size_t seen = 0;
 };
 
-std::string tonesonly(const std::string& trace)
-{
+std::string tonesonly(const std::string& trace) {
     // The tone lines without their times, which move on with the clock.
     std::string result;
     size_t at = 0;
@@ -218,8 +206,7 @@ std::string tonesonly(const std::string& trace)
 const std::string high = "sound 600\ndelay 100\nnosound\n";
 const std::string low = "sound 100\ndelay 500\nnosound\n";
 
-TEST_F(SaveInProcess, GameChangedAfterStartupIsNeverWritten)
-{
+TEST_F(SaveInProcess, GameChangedAfterStartupIsNeverWritten) {
     InDirectory in(dir.path);
     loadall();
     std::vector<uint8_t> other = buildgameimage(GameVersion::second, sampletables());
@@ -237,8 +224,7 @@ TEST_F(SaveInProcess, GameChangedAfterStartupIsNeverWritten)
     EXPECT_FALSE(std::filesystem::exists(dir / "gp.exe"));
 }
 
-TEST_F(SaveInProcess, EveryFailingFileOperationLeavesTheOldOrTheNewFile)
-{
+TEST_F(SaveInProcess, EveryFailingFileOperationLeavesTheOldOrTheNewFile) {
     InDirectory in(dir.path);
     loadall();
     std::vector<uint8_t> oldsettings(2360, 0x5C);

@@ -13,15 +13,13 @@
 
 namespace {
 
-std::vector<uint8_t> tablebytes()
-{
+std::vector<uint8_t> tablebytes() {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(teamtable);
     return {bytes, bytes + sizeof teamtable};
 }
 
 // The table as the sample game alone gives it.
-std::vector<uint8_t> tablefromgame(const TempDir& dir)
-{
+std::vector<uint8_t> tablefromgame(const TempDir& dir) {
     InDirectory in(dir.path);
     resetteamtable();
     EXPECT_EQ(identifygame(), exitok);
@@ -29,8 +27,7 @@ std::vector<uint8_t> tablefromgame(const TempDir& dir)
     return tablebytes();
 }
 
-ExitCode load(const TempDir& dir, std::string* output = nullptr)
-{
+ExitCode load(const TempDir& dir, std::string* output = nullptr) {
     InDirectory in(dir.path);
     resetteamtable();
     testing::internal::CaptureStdout();
@@ -42,10 +39,10 @@ ExitCode load(const TempDir& dir, std::string* output = nullptr)
     return result;
 }
 
-const std::string corrupt = "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>";
+const std::string corrupt =
+    "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>";
 
-TEST(Settings, NoFileMeansTheGameSilently)
-{
+TEST(Settings, NoFileMeansTheGameSilently) {
     TempDir dir;
     makesamplegame(dir);
     std::vector<uint8_t> expected = tablefromgame(dir);
@@ -55,8 +52,7 @@ TEST(Settings, NoFileMeansTheGameSilently)
     EXPECT_EQ(tablebytes(), expected);
 }
 
-TEST(Settings, FileOfAnotherSizeIsReportedAndSkipped)
-{
+TEST(Settings, FileOfAnotherSizeIsReportedAndSkipped) {
     TempDir dir;
     makesamplegame(dir);
     std::vector<uint8_t> expected = tablefromgame(dir);
@@ -69,8 +65,7 @@ TEST(Settings, FileOfAnotherSizeIsReportedAndSkipped)
     }
 }
 
-TEST(Settings, Format130IsTheTableByteForByte)
-{
+TEST(Settings, Format130IsTheTableByteForByte) {
     TempDir dir;
     makesamplegame(dir);
     std::vector<uint8_t> file(2360);
@@ -83,8 +78,7 @@ TEST(Settings, Format130IsTheTableByteForByte)
     EXPECT_EQ(tablebytes(), file);
 }
 
-TEST(Settings, Format100TakesNumbersFromTheGame)
-{
+TEST(Settings, Format100TakesNumbersFromTheGame) {
     TempDir dir;
     makesamplegame(dir);
     std::vector<uint8_t> game = tablefromgame(dir);
@@ -123,8 +117,7 @@ TEST(Settings, Format100TakesNumbersFromTheGame)
     }
 }
 
-TEST(Settings, FailedRecordReadIsCodeEightWithTheFileLeftOpen)
-{
+TEST(Settings, FailedRecordReadIsCodeEightWithTheFileLeftOpen) {
     TempDir dir;
     makesamplegame(dir);
     writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 1));
@@ -141,13 +134,13 @@ TEST(Settings, FailedRecordReadIsCodeEightWithTheFileLeftOpen)
 }
 
 // Start-up around the key wait, through the whole program.
-TEST(SettingsStartup, CorruptFileWaitsForOneKey)
-{
+TEST(SettingsStartup, CorruptFileWaitsForOneKey) {
     TempDir dir;
     makesamplegame(dir);
     writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
-    std::string rest = std::string(20, '\n') +
-                       "PADO v1.3\nTeam and driver editor for Formula One Grand Prix\nBelieve it.\n";
+    std::string rest =
+        std::string(20, '\n') +
+        "PADO v1.3\nTeam and driver editor for Formula One Grand Prix\nBelieve it.\n";
     RunResult run = runheadless(dir, "key\npress 624 192\n", {"names.nam"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, corrupt + rest);
@@ -158,8 +151,7 @@ TEST(SettingsStartup, CorruptFileWaitsForOneKey)
     EXPECT_EQ(runheadless(dir, "press 624 192\n", {"names.nam"}).status, 0);
 }
 
-TEST(SettingsStartup, UnreadableFileOfKnownSizeFallsBackSilently)
-{
+TEST(SettingsStartup, UnreadableFileOfKnownSizeFallsBackSilently) {
     TempDir dir;
     makesamplegame(dir);
     writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 0));

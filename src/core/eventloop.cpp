@@ -19,14 +19,12 @@ struct RegionAction {
     void (*action)();
 };
 
-void stepback()
-{
+void stepback() {
     stepslot(-1);
     drawcar(editorstate.selectedteam);
 }
 
-void stepforward()
-{
+void stepforward() {
     stepslot(+1);
     drawcar(editorstate.selectedteam);
 }
@@ -58,8 +56,7 @@ constexpr int16_t shortestdelay_ms = 8;
 constexpr int16_t passesperhalving = 3;
 
 // Runs the action of every region that contains the press.
-void dispatch()
-{
+void dispatch() {
     for (const RegionAction& entry : regions) {
         const HitRegion& r = entry.region;
         if (inregion(pressx, pressy, r.left, r.top, r.right, r.bottom))
@@ -76,21 +73,18 @@ void dispatch()
 
 } // namespace
 
-int16_t pollmouse()
-{
+int16_t pollmouse() {
     PressInfo info = querypress();
     pressx = info.x;
     pressy = info.y;
     return info.down ? 1 : 0;
 }
 
-int16_t inregion(int16_t x, int16_t y, int16_t left, int16_t top, int16_t right, int16_t bottom)
-{
+int16_t inregion(int16_t x, int16_t y, int16_t left, int16_t top, int16_t right, int16_t bottom) {
     return left <= x && x <= right && top <= y && y <= bottom ? 1 : 0;
 }
 
-void eventloop()
-{
+void eventloop() {
     int16_t delay_ms = firstdelay_ms;
     int16_t passes = 0;
     for (;;) {

@@ -9,19 +9,19 @@
 
 namespace {
 
-TeamRecord& selected() { return teamtable[editorstate.selectedteam]; }
+TeamRecord& selected() {
+    return teamtable[editorstate.selectedteam];
+}
 
 // Adds step to a signed byte and holds the sum within low..high; a stored
 // byte of 128..255 counts as negative.
-int8_t stepclamped(int8_t value, int16_t step, int low, int high)
-{
+int8_t stepclamped(int8_t value, int16_t step, int low, int high) {
     return static_cast<int8_t>(std::clamp(value + step, low, high));
 }
 
 } // namespace
 
-void selectteam(int16_t team)
-{
+void selectteam(int16_t team) {
     hidemouse();
     drawteamrow(editorstate.selectedteam);
     drawselectedteamrow(team);
@@ -32,8 +32,7 @@ void selectteam(int16_t team)
     showmouse();
 }
 
-void adjustperformance(int16_t step)
-{
+void adjustperformance(int16_t step) {
     int16_t& performance = selected().performance;
     if (step < 0 && performance > lowestperformance)
         --performance;
@@ -44,14 +43,12 @@ void adjustperformance(int16_t step)
     drawselectedteamrow(editorstate.selectedteam);
 }
 
-void seteditmode(EditMode mode)
-{
+void seteditmode(EditMode mode) {
     editorstate.editmode = mode;
     drawdriverpanel(editorstate.selectedteam);
 }
 
-void adjustfield(int16_t step)
-{
+void adjustfield(int16_t step) {
     hidemouse();
     if (editorstate.editmode == editnumberseat1)
         adjustdrivernumber(step, 0);
@@ -62,8 +59,7 @@ void adjustfield(int16_t step)
     showmouse();
 }
 
-void adjustrating(int16_t step)
-{
+void adjustrating(int16_t step) {
     TeamRecord& team = selected();
     int8_t* field = nullptr;
     switch (editorstate.editmode) {
@@ -87,8 +83,7 @@ void adjustrating(int16_t step)
     drawdriverpanel(editorstate.selectedteam);
 }
 
-void adjustdrivernumber(int16_t step, int seat)
-{
+void adjustdrivernumber(int16_t step, int seat) {
     int8_t& number = selected().drivernumber[seat];
     number = stepclamped(number, step, 0, highestdrivernumber);
     drawdriverpanel(editorstate.selectedteam);

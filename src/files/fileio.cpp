@@ -95,8 +95,7 @@ bool fileclose(std::FILE*& file) {
     return closed && !failed;
 }
 
-std::FILE* filecreatetemp(const std::string& path, std::string& temppath)
-{
+std::FILE* filecreatetemp(const std::string& path, std::string& temppath) {
     if (injectedfailure())
         return nullptr;
     temppath = path + ".XXXXXX";
@@ -111,8 +110,7 @@ std::FILE* filecreatetemp(const std::string& path, std::string& temppath)
     return file;
 }
 
-bool filereplace(const std::string& from, const std::string& to)
-{
+bool filereplace(const std::string& from, const std::string& to) {
     if (injectedfailure())
         return false;
     if (std::rename(from.c_str(), to.c_str()) != 0)
@@ -129,7 +127,9 @@ bool filereplace(const std::string& from, const std::string& to)
     return true;
 }
 
-bool fileremove(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool fileremove(const std::string& path) {
+    return std::remove(path.c_str()) == 0;
+}
 
 void failfileoperation(int n) {
     failat = n;

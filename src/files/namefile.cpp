@@ -7,8 +7,7 @@
 
 #include <cstdio>
 
-ExitCode readnames(const std::string& path)
-{
+ExitCode readnames(const std::string& path) {
     namefile = fileopen(path.c_str(), "rb");
     if (!namefile)
         return exitnameopen;
@@ -34,8 +33,7 @@ ExitCode readnames(const std::string& path)
     return exitok;
 }
 
-void readnamefile(const char* path)
-{
+void readnamefile(const char* path) {
     namefilepath = path;
     if (ExitCode result = readnames(namefilepath))
         exitwithcode(result);

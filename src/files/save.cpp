@@ -6,8 +6,7 @@
 #include "files/settings.h"
 #include "screen/services.h"
 
-int16_t duplicatenumbers()
-{
+int16_t duplicatenumbers() {
     // One mark for every value a signed byte can hold, so numbers a damaged
     // file gave (negative ones included) are compared like any other.
     bool marked[256] = {};
@@ -24,8 +23,7 @@ int16_t duplicatenumbers()
     return 0;
 }
 
-void savegamedata()
-{
+void savegamedata() {
     if (duplicatenumbers()) {
         sound(150);
         delay(100);

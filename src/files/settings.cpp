@@ -21,8 +21,7 @@ namespace {
 std::string settingsname = "pado.dta";
 
 // A symbolic link is followed, so the save replaces the file the link names.
-std::string settingspath()
-{
+std::string settingspath() {
     std::string path = settingsname;
     if (char* target = realpath(path.c_str(), nullptr)) {
         path = target;
@@ -31,8 +30,7 @@ std::string settingspath()
     return path;
 }
 
-ExitCode readformat100()
-{
+ExitCode readformat100() {
     std::FILE* numbers = fileopen(gamepath.c_str(), "rb");
     if (!numbers)
         return exitgameopen;
@@ -70,8 +68,7 @@ ExitCode readformat100()
 }
 
 // A failed save must leave no temporary file behind.
-ExitCode abandon(std::FILE*& file, const std::string& temppath)
-{
+ExitCode abandon(std::FILE*& file, const std::string& temppath) {
     fileclose(file);
     fileremove(temppath);
     return exitsettingswrite;
@@ -79,8 +76,7 @@ ExitCode abandon(std::FILE*& file, const std::string& temppath)
 
 } // namespace
 
-ExitCode readsettings(SettingsFormat format)
-{
+ExitCode readsettings(SettingsFormat format) {
     if (format == settingsformat100)
         return readformat100();
     for (TeamRecord& team : teamtable)
@@ -89,8 +85,7 @@ ExitCode readsettings(SettingsFormat format)
     return exitok;
 }
 
-ExitCode loadgamedata()
-{
+ExitCode loadgamedata() {
     if (ExitCode result = identifygame())
         return result;
 
@@ -121,8 +116,7 @@ ExitCode loadgamedata()
     return readgametables();
 }
 
-ExitCode writesettings()
-{
+ExitCode writesettings() {
     std::string path = settingspath();
     struct stat old;
     bool replacing = stat(path.c_str(), &old) == 0;

@@ -204,8 +204,7 @@ int gettime() {
     return static_cast<int>((now_ms / 10) % 100);
 }
 
-void getch()
-{
+void getch() {
     // Events before the next scripted key happen while the program waits;
     // events after it, even at the same time, are left for later.
     bool keyahead = false;
