@@ -104,8 +104,7 @@ InDirectory::~InDirectory() {
     fs::current_path(previous);
 }
 
-void giveto(const TempDir& dir, int uid)
-{
+void giveto(const TempDir& dir, int uid) {
     chown(dir.path.c_str(), uid, uid);
     for (const auto& entry : fs::recursive_directory_iterator(dir.path))
         chown(entry.path().c_str(), uid, uid);

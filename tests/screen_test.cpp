@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string_view>
+
+using namespace std::literals;
 
 namespace {
 
@@ -380,27 +383,27 @@ TEST_F(Widgets, TeamRowShowsNameAndPerformanceAsPrinted) {
     // A name is shown up to its first NUL and never past its box, which holds
     // 12 of the field's 13 bytes; the performance is "%3d" of the signed value.
     struct Case {
-        const char* name;
+        std::string_view name;
         uint8_t padding;
         int16_t performance;
         const char* shownname;
         const char* shownperformance;
     };
     const Case cases[] = {
-        {"Kestrel", 0, 512, "Kestrel", "512"},
-        {"Twelve chars", 0, 100, "Twelve chars", "100"},
-        {"Thirteen char", 'X', 999, "Thirteen cha", "999"},
-        {"", 0, 5, "", "  5"},
-        {"A\0hidden", 0, -7, "A", " -7"},
-        {"Long", 0, 1234, "Long", "1234"},
-        {"Neg", 0, -32768, "Neg", "-32768"},
+        {"Kestrel"sv, 0, 512, "Kestrel", "512"},
+        {"Twelve chars"sv, 0, 100, "Twelve chars", "100"},
+        {"Thirteen char"sv, 'X', 999, "Thirteen cha", "999"},
+        {""sv, 0, 5, "", "  5"},
+        {"A\0hidden"sv, 0, -7, "A", " -7"},
+        {"Long"sv, 0, 1234, "Long", "1234"},
+        {"Neg"sv, 0, -32768, "Neg", "-32768"},
     };
     for (int t : {0, 19}) {
         for (const Case& c : cases) {
             TeamRecord& record = teamtable[t];
             std::memset(record.teamname, 0, sizeof record.teamname);
-            std::memcpy(record.teamname, c.name,
-                        std::min(sizeof record.teamname, std::strlen(c.name) + 2));
+            std::memcpy(record.teamname, c.name.data(),
+                        std::min(sizeof record.teamname, c.name.size()));
             record.padding = c.padding;
             record.performance = c.performance;
             Rect name{1, 9 * t + 1, 96, 9 * t + 8}, performance{100, 9 * t + 1, 124, 9 * t + 8};

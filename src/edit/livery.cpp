@@ -28,8 +28,9 @@ void redrawcar() {
 } // namespace
 
 void stepslot(int16_t step) {
-    // Polygons of slot 0 are never selected; at least one polygon has a slot
-    // of its own, so the search ends.
+    // Polygons of slot 0 are passed over. With a step of -1 or +1 the search
+    // ends within one turn round the car, since most polygons have a slot of
+    // their own.
     int polygon = editorstate.selectedpolygon;
     do {
         polygon += step;

@@ -137,8 +137,9 @@ void fillpoly(int count, const int16_t* points) {
     requiregraphics();
     if (count <= 0)
         return;
-    // Scanline fill sampled at pixel centres: a pixel is inside when its
-    // centre is; the boundary drawn afterwards covers the edge pixels.
+    // Scanline fill on the same pixel grid as the boundary: a pixel is inside
+    // when it lies between two edges on its row. Sharing the grid matters:
+    // half a pixel off, neighbouring polygons leave specks between them.
     int top = screenheight, bottom = -1;
     for (int i = 0; i < count; ++i) {
         top = std::min<int>(top, points[2 * i + 1]);
@@ -148,7 +149,7 @@ void fillpoly(int count, const int16_t* points) {
     bottom = std::min(bottom, screenheight - 1);
     double crossings[16];
     for (int y = top; y <= bottom; ++y) {
-        double cy = y + 0.5;
+        double cy = y;
         int found = 0;
         for (int i = 0; i < count && found < 16; ++i) {
             int j = (i + 1) % count;
@@ -159,8 +160,8 @@ void fillpoly(int count, const int16_t* points) {
         }
         std::sort(crossings, crossings + found);
         for (int k = 0; k + 1 < found; k += 2) {
-            int left = static_cast<int>(std::ceil(crossings[k] - 0.5));
-            int right = static_cast<int>(std::floor(crossings[k + 1] - 0.5));
+            int left = static_cast<int>(std::ceil(crossings[k]));
+            int right = static_cast<int>(std::floor(crossings[k + 1]));
             if (left <= right)
                 hline(left, right, y, fillcolour);
         }
