@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,8 +35,8 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* frame = nullptr;
 // The frame enlarged by whole factors with nearest sampling, then scaled
 // linearly onto the window. Every screen pixel thus keeps a sharp interior and
-// the rows stay even when the vertical scale is fractional (it always is at
-// 4:3, where a pixel is 1.2 times taller than wide).
+// the rows stay even when the vertical scale is fractional, as it mostly is
+// with pixels 1.2 times taller than wide.
 SDL_Texture* enlarged = nullptr;
 int enlargedx = 0;
 int enlargedy = 0;
@@ -57,7 +60,7 @@ bool quitrequested = false;
 
 SDL_AudioDeviceID audiodevice = 0;
 int audiorate = 0;
-// Phase increment per sample of the tone, in 2^32 parts of a period; 0 is silence.
+// Phase advance of the tone per sample, a full period being 2^32; 0 is silence.
 std::atomic<uint32_t> tonestep{0};
 uint32_t tonephase = 0;
 
@@ -69,8 +72,7 @@ struct Placement {
     int height;
 };
 
-Placement place(int areawidth, int areaheight)
-{
+Placement place(int areawidth, int areaheight) {
     if (areawidth * 3 >= areaheight * 4) {
         int width = areaheight * 4 / 3;
         return {(areawidth - width) / 2, 0, width, areaheight};
@@ -81,8 +83,7 @@ Placement place(int areawidth, int areaheight)
 
 // Window coordinates to mouse units; false outside the screen (on the black
 // bars), where a press must not land on the nearest edge.
-bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y)
-{
+bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
@@ -96,8 +97,7 @@ bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y)
     return true;
 }
 
-void dropenlarged()
-{
+void dropenlarged() {
     if (enlarged)
         SDL_DestroyTexture(enlarged);
     enlarged = nullptr;
@@ -105,8 +105,7 @@ void dropenlarged()
     enlargedy = 0;
 }
 
-void droptextures()
-{
+void droptextures() {
     dropenlarged();
     if (frame)
         SDL_DestroyTexture(frame);
@@ -116,8 +115,7 @@ void droptextures()
 // The enlarged frame for a destination of width x height output pixels: the
 // smallest whole multiple at least as large, within the renderer's texture
 // limits. Null when enlarging would not help or is not possible.
-SDL_Texture* enlargedfor(int width, int height)
-{
+SDL_Texture* enlargedfor(int width, int height) {
     int factorx = (width + screenwidth - 1) / screenwidth;
     int factory = (height + screenheight - 1) / screenheight;
     SDL_RendererInfo info;
@@ -144,8 +142,7 @@ SDL_Texture* enlargedfor(int width, int height)
     return enlarged;
 }
 
-void applycursor()
-{
+void applycursor() {
     int wanted = cursor.visible() ? SDL_ENABLE : SDL_DISABLE;
     if (wanted != cursorshown) {
         SDL_ShowCursor(wanted);
@@ -154,8 +151,7 @@ void applycursor()
 }
 
 // Converts the framebuffer through the palette and shows it letterboxed.
-void present()
-{
+void present() {
     stale = false;
     applycursor();
     if (!frame) {
@@ -212,8 +208,7 @@ void present()
 
 // Applies one event. Presses latch only while the program is idle in
 // querypress; during a delay the button just follows the events.
-void handle(const SDL_Event& event, bool idle)
-{
+void handle(const SDL_Event& event, bool idle) {
     switch (event.type) {
     case SDL_QUIT:
         quitrequested = true;
@@ -263,15 +258,13 @@ void handle(const SDL_Event& event, bool idle)
 // Handles the queued events. Fetching the events from the system is left to
 // the caller (SDL_PumpEvents or a wait): SDL_PollEvent would fetch again for
 // every event, which an idle editor would pay sixty times a second.
-void handlequeued(bool idle)
-{
+void handlequeued(bool idle) {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handle(event, idle);
 }
 
-void drainevents(bool idle)
-{
+void drainevents(bool idle) {
     SDL_PumpEvents();
     handlequeued(idle);
 }
@@ -279,8 +272,7 @@ void drainevents(bool idle)
 // Handles events until the deadline, or earlier once done() is true. The
 // window is re-presented as soon as it is exposed or resized.
 template <typename Condition>
-void waitevents(Clock::time_point deadline, bool idle, Condition done)
-{
+void waitevents(Clock::time_point deadline, bool idle, Condition done) {
     for (;;) {
         if (stale)
             present();
@@ -299,8 +291,7 @@ void waitevents(Clock::time_point deadline, bool idle, Condition done)
     }
 }
 
-void askedtoquit()
-{
+void askedtoquit() {
     quitrequested = false;
     if (QuitHandler handler = quithandler()) {
         handler();
@@ -310,8 +301,7 @@ void askedtoquit()
     std::exit(EXIT_SUCCESS);
 }
 
-void SDLCALL filltone(void*, Uint8* stream, int length)
-{
+void SDLCALL filltone(void*, Uint8* stream, int length) {
     auto* samples = reinterpret_cast<int16_t*>(stream);
     int count = length / static_cast<int>(sizeof(int16_t));
     uint32_t step = tonestep.load(std::memory_order_relaxed);
@@ -325,8 +315,45 @@ void SDLCALL filltone(void*, Uint8* stream, int length)
     }
 }
 
-void openaudio()
-{
+// Silences the standard error stream while it lives. The libraries SDL loads
+// to probe for a display or a sound card (Wayland, ALSA) print their own
+// complaints there when they find none; the editor reports what matters itself.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStandardError() {
+        if (saved < 0)
+            return;
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved;
+};
+
+// SDL falls back to drivers that draw nowhere when no display is reachable;
+// an editor in such a window would wait unseen for clicks that cannot come.
+// They remain available when asked for by name (SDL_VIDEODRIVER).
+bool drawsnowhere(const char* driver) {
+    if (!driver || SDL_GetHint(SDL_HINT_VIDEODRIVER))
+        return false;
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
+}
+
+void openaudio() {
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     SDL_AudioSpec wanted{};
@@ -353,15 +380,13 @@ void openaudio()
 // while it waits.
 termios savedterminal;
 
-void restoreterminal(int signal)
-{
+void restoreterminal(int signal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &savedterminal);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-void readbyte()
-{
+void readbyte() {
     char byte = 0;
     while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
     }
@@ -369,8 +394,7 @@ void readbyte()
 
 } // namespace
 
-bool backendopen()
-{
+bool backendopen() {
     if (window)
         return true;
     // An idle editor should let the screen saver run, and under a compositor
@@ -378,7 +402,12 @@ bool backendopen()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "PADO");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    bool opened = false;
+    {
+        QuietStandardError quiet;
+        opened = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!opened || drawsnowhere(SDL_GetCurrentVideoDriver())) {
         SDL_Quit();
         return false;
     }
@@ -418,8 +447,7 @@ bool backendopen()
     return true;
 }
 
-void backendclose()
-{
+void backendclose() {
     if (!window)
         return;
     if (audiodevice != 0) {
@@ -435,13 +463,11 @@ void backendclose()
     SDL_Quit();
 }
 
-void backenddirty()
-{
+void backenddirty() {
     stale = true;
 }
 
-void initmouse()
-{
+void initmouse() {
     // The reset forgets earlier presses. Setting the position and the mickey
     // ratio has no counterpart here: the desktop pointer is absolute and
     // belongs to the user, so it is not moved.
@@ -454,18 +480,15 @@ void initmouse()
     cursor.show();
 }
 
-void hidemouse()
-{
+void hidemouse() {
     cursor.hide();
 }
 
-void showmouse()
-{
+void showmouse() {
     cursor.show();
 }
 
-PressInfo querypress()
-{
+PressInfo querypress() {
     if (!window) {
         std::this_thread::sleep_for(idleframe);
         return {false, pressx, pressy};
@@ -486,8 +509,7 @@ PressInfo querypress()
     return info;
 }
 
-void sound(int frequency_hz)
-{
+void sound(int frequency_hz) {
     if (audiodevice == 0)
         return;
     if (frequency_hz <= 0) {
@@ -500,15 +522,13 @@ void sound(int frequency_hz)
     SDL_PauseAudioDevice(audiodevice, 0);
 }
 
-void nosound()
-{
+void nosound() {
     tonestep.store(0, std::memory_order_relaxed);
     if (audiodevice != 0)
         SDL_PauseAudioDevice(audiodevice, 1);
 }
 
-void delay(int delay_ms)
-{
+void delay(int delay_ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(delay_ms, 0));
     if (!window) {
         std::this_thread::sleep_until(deadline);
@@ -519,15 +539,13 @@ void delay(int delay_ms)
     waitevents(deadline, false, [] { return false; });
 }
 
-int gettime()
-{
+int gettime() {
     auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();
     return static_cast<int>(milliseconds % 1000 / 10);
 }
 
-void getch()
-{
+void getch() {
     termios terminal;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &terminal) != 0) {
         readbyte();
