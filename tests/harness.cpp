@@ -66,6 +66,8 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
         command.push_back(options.screen);
     }
     command.push_back("--");
+    if (options.withoutdisplay)
+        command = {PADO_WINDOWED};
     command.insert(command.end(), args.begin(), args.end());
     if (options.uid >= 0)
         chown(captures.path.c_str(), options.uid, options.uid);
@@ -77,6 +79,10 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
         if (!freopen((captures / "out").c_str(), "w", stdout) ||
             !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
             _exit(121);
+        if (options.withoutdisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
         if (options.uid >= 0 && (setgid(options.uid) != 0 || setuid(options.uid) != 0))
             _exit(122);
         std::vector<char*> argv;

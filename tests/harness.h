@@ -38,6 +38,8 @@ struct RunOptions {
     std::string screen{};
     // Runs as this unprivileged user id when not negative.
     int uid = -1;
+    // Runs the real program instead, with no display to open (the script is unused).
+    bool withoutdisplay = false;
 };
 
 // Runs pado-headless in dir with the script and the program arguments.

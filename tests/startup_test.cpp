@@ -116,6 +116,19 @@ TEST(Startup, ExitRegionBoundsAreInclusive) {
     }
 }
 
+TEST(Startup, WithoutADisplayTheFirstDrawingEndsTheProgram) {
+    TempDir dir;
+    makesamplegame(dir);
+    // A settings file of the wrong size also makes start-up wait for a key,
+    // which must not hang when the input is not a terminal.
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(7, 0));
+    RunResult run = runheadless(dir, "", {"names.nam"}, {.withoutdisplay = true});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>" +
+                           namefeeds +
+                           "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
+}
+
 TEST(Headless, ScriptEndWritesTheScreen) {
     TempDir dir;
     makesamplegame(dir);
