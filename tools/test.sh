@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds everything and runs the whole test suite, once plainly and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then once more with clang,
+# building the fuzz targets and replaying their seed corpora.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages xvfb xauth xdotool imagemagick
+installpackages $buildpackages xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -14,3 +15,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPADO_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DPADO_SANITIZE=ON -DPADO_FUZZ=ON -DPADO_TESTS=OFF >/dev/null
+cmake --build build-fuzz
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs"

@@ -1,0 +1,147 @@
+// Writes the seed corpora of the fuzz targets from the sample game:
+//   pado-fuzz-seeds <corpus directory>
+// The seeds are kept in the repository; run this again only to renew them.
+#include "core/teamtable.h"
+#include "files/byteorder.h"
+#include "files/gametables.h"
+#include "samplegame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string root;
+bool ok = true;
+
+void write(const std::string& target, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(root + "/" + target);
+    std::string path = root + "/" + target + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ok = ok && file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = ok && file && std::fclose(file) == 0;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes numbers(const GameTablesData& tables) {
+    return Bytes(tables.drivernumbers, tables.drivernumbers + 40);
+}
+
+// The sample game's teams as the settings file's records.
+TeamTable sampleteams;
+
+void makesampleteams() {
+    GameTablesData tables = sampletables();
+    Bytes names = samplenamefile();
+    for (int team = 0; team < teamcount; ++team) {
+        TeamRecord& record = sampleteams[team];
+        std::memcpy(record.teamname, &names[960 + 13 * team], 13);
+        record.performance = tables.performance[team];
+        std::memcpy(record.livery, &tables.colours[16 * team], 16);
+        for (int seat = 0; seat < 2; ++seat) {
+            int8_t number = tables.drivernumbers[2 * team + seat];
+            record.drivernumber[seat] = number;
+            if (number > 0) {
+                std::memcpy(record.drivername[seat], &names[24 * (number - 1)], 24);
+                record.qrating[seat] = static_cast<int8_t>(tables.qratings[number - 1]);
+                record.rrating[seat] = static_cast<int8_t>(tables.rratings[number - 1]);
+            } else {
+                record.qrating[seat] = record.rrating[seat] = 34;
+            }
+        }
+    }
+}
+
+Bytes format130() {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sampleteams);
+    return Bytes(bytes, bytes + sizeof sampleteams);
+}
+
+Bytes format100() {
+    Bytes file;
+    for (int team = 0; team < gameteamcount; ++team) {
+        const TeamRecord& record = sampleteams[team];
+        uint8_t bytes[83];
+        std::memcpy(bytes, record.teamname, 13);
+        writele16(bytes + 13, record.performance);
+        std::memcpy(bytes + 15, record.drivername, 48);
+        bytes[63] = static_cast<uint8_t>(record.qrating[0]);
+        bytes[64] = static_cast<uint8_t>(record.rrating[0]);
+        bytes[65] = static_cast<uint8_t>(record.qrating[1]);
+        bytes[66] = static_cast<uint8_t>(record.rrating[1]);
+        std::memcpy(bytes + 67, record.livery, 16);
+        file.insert(file.end(), bytes, bytes + 83);
+    }
+    return file;
+}
+
+// The five tables the game loader reads, in the order the fuzz target lays
+// its input over them.
+Bytes gametables(const GameTablesData& tables) {
+    Bytes bytes = numbers(tables);
+    for (int16_t value : tables.performance) {
+        uint8_t pair[2];
+        writele16(pair, value);
+        bytes.insert(bytes.end(), pair, pair + 2);
+    }
+    bytes.insert(bytes.end(), tables.qratings, tables.qratings + 40);
+    bytes.insert(bytes.end(), tables.rratings, tables.rratings + 40);
+    bytes.insert(bytes.end(), tables.colours, tables.colours + 320);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pado-fuzz-seeds <corpus directory>\n");
+        return 2;
+    }
+    root = argv[1];
+    GameTablesData tables = sampletables();
+    Bytes names = samplenamefile();
+    makesampleteams();
+
+    write("namefile", "sample", numbers(tables) + names);
+    write("namefile", "short", numbers(tables) + Bytes(names.begin(), names.end() - 1));
+    write("namefile", "empty", {});
+    GameTablesData negative = tables;
+    negative.drivernumbers[11] = -1;
+    write("namefile", "negative", numbers(negative) + names);
+    // 41 reads the team names as a driver's record; 127 the last record
+    // a number can reach.
+    GameTablesData high = tables;
+    high.drivernumbers[3] = 41;
+    high.drivernumbers[30] = 127;
+    Bytes longnames = names;
+    longnames.resize(126 * 24 + 24, 'x');
+    write("namefile", "highnumbers", numbers(high) + longnames);
+
+    write("settings", "format100", Bytes{0} + format100());
+    write("settings", "format130", Bytes{0} + format130());
+    write("settings", "paddedto100", Bytes{1} + Bytes(names.begin(), names.begin() + 100));
+    write("settings", "cutto130", Bytes{2} + names + names + names);
+    write("settings", "othersize", Bytes{0, 'p', 'a', 'd', 'o'});
+    write("settings", "nofile", Bytes{3});
+
+    write("gametables", "first", Bytes{0} + gametables(tables));
+    write("gametables", "second", Bytes{1} + gametables(tables));
+    GameTablesData odd = tables;
+    const int8_t strange[] = {-1, -128, 41, 127, 40, 1, 0, 0};
+    std::memcpy(odd.drivernumbers, strange, sizeof strange);
+    write("gametables", "oddnumbers", Bytes{0} + gametables(odd));
+    write("gametables", "buildonly", Bytes{1});
+
+    if (!ok)
+        std::fprintf(stderr, "cannot write the seeds under %s\n", root.c_str());
+    return ok ? 0 : 1;
+}
