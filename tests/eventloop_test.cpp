@@ -98,6 +98,17 @@ TEST_F(EventLoop, PressReleasedWithinAWaitRunsNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }
 
+TEST_F(EventLoop, LastPressOfTheScriptIsSeenEvenWhenItCameDuringAWait) {
+    // The press of "X" at 100 ms falls in the wait after the first click.
+    RunResult result =
+        run(std::string("press ") + nowhere + "\nrelease\nwait 100\npress 630 195\n");
+    EXPECT_EQ(result.status, 0);
+    // A held press as the last event runs once; then the script has ended.
+    result = run("press 320 50\n");
+    EXPECT_EQ(result.status, 99);
+    EXPECT_EQ(loopdelays(result.trace), std::vector<int>{320});
+}
+
 TEST_F(EventLoop, HoldingSaveSavesAtEveryRepeat) {
     RunResult result = run("press 630 3\nwait 1000\nrelease\n");
     // Passes at 0, 420 and 840, each a 100 ms tone and a 320 ms wait.

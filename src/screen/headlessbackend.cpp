@@ -33,6 +33,8 @@ bool pressheld = false;
 int16_t lastpressx = 0;
 int16_t lastpressy = 0;
 int pendingkeys = 0;
+// Some scripted event happened that no poll has reported yet.
+bool unreported = false;
 CursorCounter cursor;
 
 std::FILE* tracefile = nullptr;
@@ -59,6 +61,7 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
     for (; limit > 0 && nextevent < events.size() && events[nextevent].time_ms <= time_ms;
          --limit) {
         const ScriptEvent& event = events[nextevent++];
+        unreported = true;
         switch (event.type) {
         case EventType::press:
             buttondown = true;
@@ -170,7 +173,9 @@ void showmouse() {
 }
 
 PressInfo querypress() {
-    if (nextevent >= events.size())
+    // The script is over once the program has seen all of it: a press that
+    // came during a wait is still reported by this poll.
+    if (nextevent >= events.size() && !unreported)
         scriptended();
     applyuntil(now_ms, true);
     if (!buttondown && !pressheld) {
@@ -182,6 +187,7 @@ PressInfo querypress() {
     }
     PressInfo info{buttondown || pressheld, lastpressx, lastpressy};
     pressheld = false;
+    unreported = false;
     return info;
 }
 
