@@ -80,13 +80,13 @@ TEST_F(EventLoop, ReleaseAndPressWithinOneWaitLookHeld) {
 }
 
 TEST_F(EventLoop, ReleaseResetsTheDelayButNotThePassCounter) {
-    // Three held passes, a release, then more: the counter passes 3 at the
-    // first pass after the release, so its wait is 160 and not 320.
+    // Five held passes bring the wait to 160 and the counter to 1; after the
+    // release the wait is 320 again, and the counter passes 3 at the third
+    // pass of the new press.
     RunResult result =
-        run(std::string("press ") + nowhere + "\nwait 900\nrelease\nwait 100\npress " + nowhere +
-            "\nwait 900\nrelease\n");
-    EXPECT_EQ(loopdelays(result.trace),
-              (std::vector<int>{320, 320, 320, 160, 160, 160, 160, 80, 80, 80, 80}));
+        run(std::string("press ") + nowhere + "\nwait 1250\nrelease\nwait 100\npress " + nowhere +
+            "\nwait 800\nrelease\n");
+    EXPECT_EQ(loopdelays(result.trace), (std::vector<int>{320, 320, 320, 160, 160, 320, 320, 160}));
 }
 
 TEST_F(EventLoop, PressReleasedWithinAWaitRunsNothing) {

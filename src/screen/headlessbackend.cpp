@@ -35,6 +35,8 @@ int16_t lastpressy = 0;
 int pendingkeys = 0;
 // Some scripted event happened that no poll has reported yet.
 bool unreported = false;
+// What the last poll answered: the loop sees every release once.
+bool lastreport = false;
 CursorCounter cursor;
 
 std::FILE* tracefile = nullptr;
@@ -178,8 +180,14 @@ PressInfo querypress() {
     if (nextevent >= events.size() && !unreported)
         scriptended();
     applyuntil(now_ms, true);
+    // Idle: nothing happens until the next scripted event. A release is
+    // reported once before the jump, as a real loop polls up at once.
+    if (!buttondown && !pressheld && lastreport) {
+        lastreport = false;
+        unreported = false;
+        return {false, lastpressx, lastpressy};
+    }
     if (!buttondown && !pressheld) {
-        // Idle: nothing happens until the next scripted event.
         if (nextevent >= events.size())
             scriptended();
         now_ms = events[nextevent].time_ms;
@@ -188,6 +196,7 @@ PressInfo querypress() {
     PressInfo info{buttondown || pressheld, lastpressx, lastpressy};
     pressheld = false;
     unreported = false;
+    lastreport = info.down;
     return info;
 }
 
