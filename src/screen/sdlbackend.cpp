@@ -10,11 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,22 +26,95 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Longest idle wait of querypress: about one frame.
+#ifdef PADO_TIMING
+// The timing build (pado-timing, built by bench/ only; the editor itself is
+// never built with it) writes timestamps to standard error for the
+// whole-process figures: start to the first frame on screen, each accepted
+// press to the frame presented after it, and each wait as asked and as taken.
+long long epochmicroseconds() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+long long microsecondsbetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+
+// Read while the program's static data is set up, before main runs.
+const long long initialisedat = epochmicroseconds();
+const Clock::time_point initialised = Clock::now();
+bool presentedonce = false;
+bool pressopen = false;
+Clock::time_point pressedat;
+
+void timepress() {
+    pressopen = true;
+    pressedat = Clock::now();
+}
+
+void timepresent(Clock::time_point began, const char* format, int width, int height) {
+    Clock::time_point done = Clock::now();
+    if (!presentedonce) {
+        presentedonce = true;
+        std::fprintf(stderr, "timing init %lld\n", initialisedat);
+        std::fprintf(stderr, "timing first-present %lld %lld\n", epochmicroseconds(),
+                     microsecondsbetween(initialised, done));
+        std::fprintf(stderr, "timing surface %dx%d %s\n", width, height, format);
+    }
+    if (pressopen) {
+        pressopen = false;
+        std::fprintf(stderr, "timing press-to-frame %lld present %lld\n",
+                     microsecondsbetween(pressedat, done), microsecondsbetween(began, done));
+    }
+}
+
+void timedelay(int requested_ms, Clock::time_point began) {
+    std::fprintf(stderr, "timing delay %d %lld\n", requested_ms,
+                 microsecondsbetween(began, Clock::now()));
+}
+
+void timeaudio(bool opened) {
+    std::fprintf(stderr, "timing audio %s %lld\n", opened ? "opened" : "none",
+                 microsecondsbetween(initialised, Clock::now()));
+}
+#else
+void timepress() {}
+void timedelay(int, Clock::time_point) {}
+void timeaudio(bool) {}
+#endif
+
+// Longest idle wait of querypress until it has reported the button up: about one frame.
 constexpr auto idleframe = std::chrono::milliseconds(16);
 // Peak of the square wave: a modest level, a square wave sounds loud.
 constexpr int16_t toneamplitude = 3000;
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-// The framebuffer converted to RGB, one texel per pixel.
-SDL_Texture* frame = nullptr;
-// The frame enlarged by whole factors with nearest sampling, then scaled
-// linearly onto the window. Every screen pixel thus keeps a sharp interior and
+
+// The screen is scaled on the processor straight into the window's own
+// surface, which SDL hands to the display system as it is (on X11 a shared
+// memory image). A 3D renderer would take that work off the processor, but
+// loading its driver costs more than all the rest of the start-up, and
+// without a graphics card (a software 3D driver) each frame costs several
+// times more than this.
+//
+// Each screen pixel is enlarged by whole factors, the smallest at least as
+// large as the screen's area in the window, and that image is resampled
+// linearly to the area. Every screen pixel thus keeps a sharp interior and
 // the rows stay even when the vertical scale is fractional, as it mostly is
-// with pixels 1.2 times taller than wide.
-SDL_Texture* enlarged = nullptr;
-int enlargedx = 0;
-int enlargedy = 0;
+// with pixels 1.2 times taller than wide: only the output columns and rows
+// that straddle two screen pixels blend them.
+
+// Where one output column (or row) takes its colour: two neighbouring screen
+// columns (rows) and the weight of the second, in 256ths.
+struct Tap {
+    int first;
+    int second;
+    uint32_t weight;
+};
+
+std::vector<Tap> columntaps;
+std::vector<Tap> rowtaps;
+// Every screen row already scaled to the output width, in the surface's format.
+std::vector<uint32_t> widerows;
 
 // The window contents need presenting: the framebuffer changed or the window
 // was exposed or resized.
@@ -54,11 +130,22 @@ bool buttondown = false;
 bool latched = false;
 int16_t pressx = 0;
 int16_t pressy = 0;
+// What the last query answered; true before the first.
+bool reporteddown = true;
 
 bool quitrequested = false;
 
+// The sound card is looked for once, after the first frame is shown; when
+// one is there, its device is open only from a tone until shortly after the
+// last: SDL keeps an open device's thread feeding it silence even while
+// paused, which would wake an idle editor a hundred times a second.
+bool audiotried = false;
+bool audioavailable = false;
 SDL_AudioDeviceID audiodevice = 0;
 int audiorate = 0;
+// When the last tone stopped; the device closes audiolinger later.
+Clock::time_point silentsince;
+constexpr auto audiolinger = std::chrono::milliseconds(500);
 // Phase advance of the tone per sample, a full period being 2^32; 0 is silence.
 std::atomic<uint32_t> tonestep{0};
 uint32_t tonephase = 0;
@@ -96,49 +183,93 @@ bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y) {
     return true;
 }
 
-void dropenlarged() {
-    if (enlarged)
-        SDL_DestroyTexture(enlarged);
-    enlarged = nullptr;
-    enlargedx = 0;
-    enlargedy = 0;
-}
-
-void droptextures() {
-    dropenlarged();
-    if (frame)
-        SDL_DestroyTexture(frame);
-    frame = nullptr;
-}
-
-// The enlarged frame for a destination of width x height output pixels: the
-// smallest whole multiple at least as large, within the renderer's texture
-// limits. Null when enlarging would not help or is not possible.
-SDL_Texture* enlargedfor(int width, int height) {
-    int factorx = (width + screenwidth - 1) / screenwidth;
-    int factory = (height + screenheight - 1) / screenheight;
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0) {
-        if (info.max_texture_width > 0)
-            factorx = std::min(factorx, info.max_texture_width / screenwidth);
-        if (info.max_texture_height > 0)
-            factory = std::min(factory, info.max_texture_height / screenheight);
+// The taps of outputsize output pixels showing screensize screen pixels.
+std::vector<Tap> tapsfor(int outputsize, int screensize) {
+    int factor = std::max((outputsize + screensize - 1) / screensize, 1);
+    int enlargedsize = screensize * factor;
+    std::vector<Tap> taps(static_cast<size_t>(outputsize));
+    for (int i = 0; i < outputsize; ++i) {
+        // The linear filter blends the two enlarged pixels whose centres lie
+        // on either side of the output pixel's centre.
+        double centre = (i + 0.5) * enlargedsize / outputsize - 0.5;
+        int left = static_cast<int>(std::floor(centre));
+        auto weight = static_cast<uint32_t>(std::lround((centre - left) * 256));
+        int first = std::clamp(left, 0, enlargedsize - 1) / factor;
+        int second = std::clamp(left + 1, 0, enlargedsize - 1) / factor;
+        if (weight >= 256) {
+            first = second;
+            weight = 0;
+        }
+        taps[static_cast<size_t>(i)] = {first, second, first == second ? 0 : weight};
     }
-    factorx = std::max(factorx, 1);
-    factory = std::max(factory, 1);
-    if ((factorx == 1 && factory == 1) || !SDL_RenderTargetSupported(renderer))
-        return nullptr;
-    if (enlarged && factorx == enlargedx && factory == enlargedy)
-        return enlarged;
-    dropenlarged();
-    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 screenwidth * factorx, screenheight * factory);
-    if (!enlarged)
-        return nullptr;
-    SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
-    enlargedx = factorx;
-    enlargedy = factory;
-    return enlarged;
+    return taps;
+}
+
+// Mixes two pixels byte by byte, weight 256ths of the second.
+inline uint32_t blend(uint32_t first, uint32_t second, uint32_t weight) {
+    uint32_t keep = 256 - weight;
+    uint32_t oddbytes =
+        ((first & 0x00ff00ffu) * keep + (second & 0x00ff00ffu) * weight) >> 8 & 0x00ff00ffu;
+    uint32_t evenbytes =
+        (((first >> 8) & 0x00ff00ffu) * keep + ((second >> 8) & 0x00ff00ffu) * weight) &
+        0xff00ff00u;
+    return oddbytes | evenbytes;
+}
+
+// True when every component of the format is one whole byte of a 32-bit
+// pixel, so that blend mixes the components whatever their order.
+bool wholebytes(const SDL_PixelFormat* format) {
+    auto byte = [](Uint32 mask, Uint8 shift, Uint8 loss) {
+        return mask == 0 || (loss == 0 && shift % 8 == 0 && (mask >> shift) == 0xff);
+    };
+    return format->BytesPerPixel == 4 && format->Rmask != 0 &&
+           byte(format->Rmask, format->Rshift, format->Rloss) &&
+           byte(format->Gmask, format->Gshift, format->Gloss) &&
+           byte(format->Bmask, format->Bshift, format->Bloss) &&
+           byte(format->Amask, format->Ashift, format->Aloss);
+}
+
+// Converts the framebuffer through the palette and scales it into width x
+// height pixels of 32 bits at origin, rows pitch bytes apart.
+void scale(uint8_t* origin, int pitch, const SDL_PixelFormat* format, int width, int height) {
+    if (columntaps.size() != static_cast<size_t>(width) ||
+        rowtaps.size() != static_cast<size_t>(height)) {
+        columntaps = tapsfor(width, screenwidth);
+        rowtaps = tapsfor(height, screenheight);
+        widerows.assign(static_cast<size_t>(screenheight) * static_cast<size_t>(width), 0);
+    }
+    const uint8_t* pixels = screenpixels();
+    const uint8_t* palette = screenpalette();
+    uint32_t colours[256];
+    for (int colour = 0; colour < 256; ++colour) {
+        Uint8 levels[3];
+        for (int component = 0; component < 3; ++component) {
+            unsigned level = std::min<unsigned>(palette[colour * 3 + component], 63);
+            levels[component] = static_cast<Uint8>((level * 255 + 31) / 63);
+        }
+        colours[colour] = SDL_MapRGB(format, levels[0], levels[1], levels[2]);
+    }
+    for (int y = 0; y < screenheight; ++y) {
+        const uint8_t* source = pixels + y * screenwidth;
+        uint32_t* wide = &widerows[static_cast<size_t>(y) * static_cast<size_t>(width)];
+        for (int x = 0; x < width; ++x) {
+            const Tap& tap = columntaps[static_cast<size_t>(x)];
+            uint32_t first = colours[source[tap.first]];
+            wide[x] = tap.weight ? blend(first, colours[source[tap.second]], tap.weight) : first;
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(origin + static_cast<ptrdiff_t>(y) * pitch);
+        const Tap& tap = rowtaps[static_cast<size_t>(y)];
+        const uint32_t* first = &widerows[static_cast<size_t>(tap.first) * width];
+        if (tap.weight == 0) {
+            std::memcpy(row, first, static_cast<size_t>(width) * sizeof(uint32_t));
+            continue;
+        }
+        const uint32_t* second = &widerows[static_cast<size_t>(tap.second) * width];
+        for (int x = 0; x < width; ++x)
+            row[x] = blend(first[x], second[x], tap.weight);
+    }
 }
 
 void applycursor() {
@@ -149,60 +280,56 @@ void applycursor() {
     }
 }
 
-// Converts the framebuffer through the palette and shows it letterboxed.
+// Shows the framebuffer letterboxed in the window.
 void present() {
+    [[maybe_unused]] Clock::time_point began = Clock::now();
     stale = false;
     applycursor();
-    if (!frame) {
-        frame = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  screenwidth, screenheight);
-        if (frame)
-            SDL_SetTextureScaleMode(frame, SDL_ScaleModeNearest);
-    }
-    const uint8_t* pixels = screenpixels();
-    const uint8_t* palette = screenpalette();
-    void* texels = nullptr;
-    int pitch = 0;
-    if (frame && pixels && palette && SDL_LockTexture(frame, nullptr, &texels, &pitch) == 0) {
-        uint32_t rgb[256];
-        for (int colour = 0; colour < 256; ++colour) {
-            uint32_t value = 0xff000000u;
-            for (int component = 0; component < 3; ++component) {
-                uint32_t level = std::min<uint32_t>(palette[colour * 3 + component], 63);
-                value |= (level * 255 + 31) / 63 << (16 - 8 * component);
-            }
-            rgb[colour] = value;
-        }
-        for (int y = 0; y < screenheight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * pitch);
-            const uint8_t* source = pixels + y * screenwidth;
-            for (int x = 0; x < screenwidth; ++x)
-                row[x] = rgb[source[x]];
-        }
-        SDL_UnlockTexture(frame);
-    }
+    // A new surface after every resize; SDL keeps it until the next one.
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface)
+        return;
+    Placement screen = place(surface->w, surface->h);
+    if (screen.width <= 0 || screen.height <= 0)
+        return;
 
-    // Drawing happens in output pixels, which are finer than window
-    // coordinates on a high-density display.
-    int outputwidth = 0;
-    int outputheight = 0;
-    SDL_GetRendererOutputSize(renderer, &outputwidth, &outputheight);
-    Placement screen = place(outputwidth, outputheight);
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (frame && screen.width > 0 && screen.height > 0) {
-        SDL_Texture* source = frame;
-        if (SDL_Texture* target = enlargedfor(screen.width, screen.height)) {
-            if (SDL_SetRenderTarget(renderer, target) == 0 &&
-                SDL_RenderCopy(renderer, frame, nullptr, nullptr) == 0)
-                source = target;
-            SDL_SetRenderTarget(renderer, nullptr);
-        }
-        SDL_Rect destination{screen.left, screen.top, screen.width, screen.height};
-        SDL_RenderCopy(renderer, source, nullptr, &destination);
+    SDL_Rect bars[2] = {};
+    if (screen.left > 0) {
+        bars[0] = {0, 0, screen.left, surface->h};
+        bars[1] = {screen.left + screen.width, 0, surface->w - screen.left - screen.width,
+                   surface->h};
+    } else if (screen.top > 0) {
+        bars[0] = {0, 0, surface->w, screen.top};
+        bars[1] = {0, screen.top + screen.height, surface->w,
+                   surface->h - screen.top - screen.height};
     }
-    SDL_RenderPresent(renderer);
+    SDL_FillRects(surface, bars, 2, SDL_MapRGB(surface->format, 0, 0, 0));
+
+    // Any other pixel format (rare: 16-bit displays) goes through a 32-bit
+    // image that SDL converts.
+    SDL_Surface* target = surface;
+    SDL_Surface* converted = nullptr;
+    if (!wholebytes(surface->format)) {
+        converted = SDL_CreateRGBSurfaceWithFormat(0, screen.width, screen.height, 32,
+                                                   SDL_PIXELFORMAT_RGB888);
+        target = converted;
+    }
+    if (target && SDL_LockSurface(target) == 0) {
+        auto* origin = static_cast<uint8_t*>(target->pixels);
+        if (target == surface)
+            origin += static_cast<ptrdiff_t>(screen.top) * surface->pitch + screen.left * 4;
+        scale(origin, target->pitch, target->format, screen.width, screen.height);
+        SDL_UnlockSurface(target);
+    }
+    if (converted) {
+        SDL_Rect destination{screen.left, screen.top, screen.width, screen.height};
+        SDL_BlitSurface(converted, nullptr, surface, &destination);
+        SDL_FreeSurface(converted);
+    }
+    SDL_UpdateWindowSurface(window);
+#ifdef PADO_TIMING
+    timepresent(began, SDL_GetPixelFormatName(surface->format->format), surface->w, surface->h);
+#endif
 }
 
 // Applies one event. Presses latch only while the program is idle in
@@ -232,19 +359,14 @@ void handle(const SDL_Event& event, bool idle) {
             break;
         }
         break;
-    case SDL_RENDER_TARGETS_RESET:
-        stale = true;
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        droptextures();
-        stale = true;
-        break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT &&
             tomouse(event.button.x, event.button.y, pressx, pressy)) {
             buttondown = true;
-            if (idle)
+            if (idle) {
                 latched = true;
+                timepress();
+            }
         }
         break;
     case SDL_MOUSEBUTTONUP:
@@ -268,22 +390,35 @@ void drainevents(bool idle) {
     handlequeued(idle);
 }
 
-// Handles events until the deadline, or earlier once done() is true. The
-// window is re-presented as soon as it is exposed or resized.
+// Handles events until the deadline, or earlier once done() is true; with no
+// deadline, until done() is true. The window is re-presented as soon as it is
+// exposed or resized.
 template <typename Condition>
-void waitevents(Clock::time_point deadline, bool idle, Condition done) {
+void waitevents(std::optional<Clock::time_point> deadline, bool idle, Condition done) {
     for (;;) {
         if (stale)
             present();
         if (done())
             return;
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
-            return;
-        // Rounded up, so the wait never ends early and spins on the remainder.
-        auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        // Without a deadline the process sleeps until the system has an event
+        // for it: every input, expose, resize and close request wakes it.
+        int timeout_ms = -1;
+        if (deadline) {
+            auto left = *deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                return;
+            // SDL waits in whole milliseconds: the fraction left after them
+            // is slept without events, so the wait ends on time rather than
+            // up to a millisecond late (a fifth of the shortest repeat).
+            if (left < std::chrono::milliseconds(1)) {
+                std::this_thread::sleep_until(*deadline);
+                continue;
+            }
+            timeout_ms =
+                static_cast<int>(std::chrono::floor<std::chrono::milliseconds>(left).count());
+        }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds))) {
+        if (SDL_WaitEventTimeout(&event, timeout_ms)) {
             handle(event, idle);
             handlequeued(idle);
         }
@@ -351,10 +486,8 @@ bool drawsnowhere(const char* driver) {
            std::strcmp(driver, "evdev") == 0;
 }
 
-void openaudio() {
-    QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
+// Opens the default output for the tones, paused; 0 when it cannot.
+SDL_AudioDeviceID openaudiodevice() {
     SDL_AudioSpec wanted{};
     wanted.freq = 48000;
     wanted.format = AUDIO_S16SYS;
@@ -362,17 +495,49 @@ void openaudio() {
     wanted.samples = 512;
     wanted.callback = filltone;
     SDL_AudioSpec obtained{};
-    audiodevice =
+    SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (audiodevice == 0 || obtained.freq <= 0) {
-        if (audiodevice != 0)
-            SDL_CloseAudioDevice(audiodevice);
-        audiodevice = 0;
+    if (device != 0 && obtained.freq <= 0) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+    if (device != 0)
+        audiorate = obtained.freq;
+    return device;
+}
+
+void closeaudiodevice() {
+    if (audiodevice == 0)
+        return;
+    SDL_CloseAudioDevice(audiodevice);
+    audiodevice = 0;
+}
+
+// Sets up SDL's audio if a device can be opened; without one it is shut
+// down again, so that nothing of it stays running.
+void openaudio() {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    SDL_AudioDeviceID device = openaudiodevice();
+    if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    audiorate = obtained.freq;
-    // Paused until a tone starts, so a silent editor costs nothing.
+    SDL_CloseAudioDevice(device);
+    audioavailable = true;
+}
+
+// Opening the sound card, or finding there is none, can take longer than all
+// the rest of the start-up (with no card SDL spends a tenth of a second
+// giving up), so the first query does it once the screen is shown, or the
+// first tone if that comes earlier.
+void openaudioonce() {
+    if (audiotried || !window)
+        return;
+    audiotried = true;
+    openaudio();
+    timeaudio(audioavailable);
 }
 
 } // namespace
@@ -380,6 +545,10 @@ void openaudio() {
 bool backendopen() {
     if (window)
         return true;
+#ifdef _WIN32
+    // The program has its own main, not SDL's; SDL must be told it may start.
+    SDL_SetMainReady();
+#endif
     // An idle editor should let the screen saver run, and under a compositor
     // the window should not switch compositing off as a game would.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -394,6 +563,12 @@ bool backendopen() {
         SDL_Quit();
         return false;
     }
+    // On X11 the window's surface is to be the server's own shared image, not
+    // a texture of a 3D renderer SDL would otherwise load for it (see
+    // present). Other systems are left to SDL: Wayland has no surface of its
+    // own and needs the renderer.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     // The largest whole multiple of 320 x 240 that fits comfortably on the desktop.
     int scale = 3;
@@ -408,10 +583,7 @@ bool backendopen() {
         SDL_Quit();
         return false;
     }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) {
+    if (!SDL_GetWindowSurface(window)) {
         SDL_DestroyWindow(window);
         window = nullptr;
         SDL_Quit();
@@ -425,22 +597,21 @@ bool backendopen() {
     cursorshown = -1;
     buttondown = false;
     latched = false;
+    reporteddown = true;
     quitrequested = false;
-    openaudio();
     return true;
 }
 
 void backendclose() {
     if (!window)
         return;
-    if (audiodevice != 0) {
-        nosound();
-        SDL_CloseAudioDevice(audiodevice);
-        audiodevice = 0;
-    }
-    droptextures();
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
+    nosound();
+    closeaudiodevice();
+    audiotried = false;
+    audioavailable = false;
+    columntaps.clear();
+    rowtaps.clear();
+    widerows.clear();
     SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
@@ -482,22 +653,47 @@ PressInfo querypress() {
     if (stale)
         present();
     applycursor();
+    openaudioonce();
     if (!buttondown && !latched) {
-        waitevents(Clock::now() + idleframe, true, [] { return latched || quitrequested; });
+        // The event loop must see the button up once after a release (it
+        // resets the auto-repeat then), so that answer waits one frame at
+        // most. After it, only an event can change the answer, and the idle
+        // editor sleeps until one comes instead of waking every frame.
+        std::optional<Clock::time_point> deadline;
+        if (reporteddown)
+            deadline = Clock::now() + idleframe;
+        // A device that has been silent a while is closed; until then the
+        // wait ends in time to close it.
+        if (audiodevice != 0 && tonestep.load(std::memory_order_relaxed) == 0) {
+            auto closing = silentsince + audiolinger;
+            if (Clock::now() >= closing)
+                closeaudiodevice();
+            else
+                deadline = deadline ? std::min(*deadline, closing) : closing;
+        }
+        waitevents(deadline, true, [] { return latched || quitrequested; });
         if (quitrequested)
             askedtoquit();
     }
     PressInfo info{buttondown || latched, pressx, pressy};
     latched = false;
+    reporteddown = info.down;
     return info;
 }
 
 void sound(int frequency_hz) {
-    if (audiodevice == 0)
+    openaudioonce();
+    if (!audioavailable)
         return;
     if (frequency_hz <= 0) {
         nosound();
         return;
+    }
+    if (audiodevice == 0) {
+        QuietStandardError quiet;
+        audiodevice = openaudiodevice();
+        if (audiodevice == 0)
+            return;
     }
     uint64_t frequency = std::min(frequency_hz, audiorate / 2);
     tonestep.store(static_cast<uint32_t>((frequency << 32) / static_cast<uint64_t>(audiorate)),
@@ -507,12 +703,15 @@ void sound(int frequency_hz) {
 
 void nosound() {
     tonestep.store(0, std::memory_order_relaxed);
-    if (audiodevice != 0)
+    if (audiodevice != 0) {
         SDL_PauseAudioDevice(audiodevice, 1);
+        silentsince = Clock::now();
+    }
 }
 
 void delay(int delay_ms) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(delay_ms, 0));
+    [[maybe_unused]] Clock::time_point began = Clock::now();
+    auto deadline = began + std::chrono::milliseconds(std::max(delay_ms, 0));
     if (!window) {
         std::this_thread::sleep_until(deadline);
         return;
@@ -520,6 +719,7 @@ void delay(int delay_ms) {
     drainevents(false);
     // A close request waits for the next query, so no operation is cut short.
     waitevents(deadline, false, [] { return false; });
+    timedelay(delay_ms, began);
 }
 
 int gettime() {
@@ -527,4 +727,3 @@ int gettime() {
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();
     return static_cast<int>(milliseconds % 1000 / 10);
 }
-

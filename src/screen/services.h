@@ -65,8 +65,9 @@ struct PressInfo {
     int16_t x;
     int16_t y;
 };
-// Called by the event loop once per pass. While nothing is pressed it may
-// block for up to one frame, so an idle editor does not spin.
+// Called by the event loop once per pass. It answers "up" at once after a
+// release, so the loop can reset its auto-repeat; while nothing is pressed
+// after that it blocks until something happens, so an idle editor costs nothing.
 PressInfo querypress();
 
 // ---- Speaker, clock and console ----
