@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,8 +60,11 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
     TempDir captures;
     std::string scriptpath = captures / "script";
     writetext(scriptpath, script);
-    std::vector<std::string> command{PADO_HEADLESS, "--script", scriptpath, "--trace",
-                                     captures / "trace"};
+    // PADO_HEADLESS_COMMAND runs another build of pado-headless in its place,
+    // such as the Windows one through Wine.
+    const char* headless = std::getenv("PADO_HEADLESS_COMMAND");
+    std::vector<std::string> command{headless && *headless ? headless : PADO_HEADLESS, "--script",
+                                     scriptpath, "--trace", captures / "trace"};
     if (!options.screen.empty()) {
         command.push_back("--screen");
         command.push_back(options.screen);
@@ -72,6 +76,8 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
     if (options.uid >= 0)
         chown(captures.path.c_str(), options.uid, options.uid);
 
+    // Output the test program has buffered must not be written again by the child.
+    std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.path.c_str()) != 0)

@@ -128,12 +128,19 @@ TEST(SaveStartup, RoundTripKeepsEveryByte) {
     teamtable[18].qrating[0] = -7;
     std::vector<uint8_t> settings = tablebytes();
     writebytes(dir / "pado.dta", settings);
-    chmod((dir / "pado.dta").c_str(), 0640);
 
     EXPECT_EQ(runheadless(dir, saveandexit, {"names.nam"}).status, 0);
     EXPECT_EQ(readbytes(dir / "pado.dta"), settings);
     EXPECT_EQ(runheadless(dir, saveandexit, {"names.nam"}).status, 0);
     EXPECT_EQ(readbytes(dir / "pado.dta"), settings);
+}
+
+TEST(SaveStartup, NewSettingsFileKeepsTheOldOnesPermissions) {
+    TempDir dir;
+    makesamplegame(dir);
+    EXPECT_EQ(runheadless(dir, saveandexit, {"names.nam"}).status, 0);
+    chmod((dir / "pado.dta").c_str(), 0640);
+    EXPECT_EQ(runheadless(dir, saveandexit, {"names.nam"}).status, 0);
     struct stat info;
     ASSERT_EQ(stat((dir / "pado.dta").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);

@@ -1,11 +1,20 @@
 // Checked stdio wrappers, the program-wide handles and the directory search.
 #include "files/fileio.h"
 
+#ifdef _WIN32
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 std::FILE* gamefile = nullptr;
 std::FILE* namefile = nullptr;
@@ -24,6 +33,25 @@ bool injectedfailure() {
     return false;
 }
 
+#ifdef _WIN32
+
+// Every file the program opens, and its standard output and error, are
+// binary: a line ends in "\n" alone, so what it prints and writes is the same
+// bytes on every system.
+struct BinaryFiles {
+    BinaryFiles() {
+        _fmode = _O_BINARY;
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
+} binaryfiles;
+
+bool regularfile(const WIN32_FIND_DATAA& entry) {
+    return !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+#else
+
 bool regularsize(const std::string& name, int32_t& size_bytes) {
     struct stat info;
     if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -32,7 +60,40 @@ bool regularsize(const std::string& name, int32_t& size_bytes) {
     return true;
 }
 
+#endif
+
 } // namespace
+
+#ifdef _WIN32
+
+bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
+    if (injectedfailure())
+        return false;
+    // Every name in the directory is looked at, as a directory may tell case
+    // apart; the names come as they are stored.
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA("*", &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool matched = false;
+    do {
+        if (!regularfile(entry) || _stricmp(entry.cFileName, name) != 0)
+            continue;
+        bool exact = std::strcmp(entry.cFileName, name) == 0;
+        if (!matched || exact) {
+            found = entry.cFileName;
+            uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+            size_bytes = static_cast<int32_t>(size);
+            matched = true;
+        }
+        if (exact)
+            break;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return matched;
+}
+
+#else
 
 bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
     if (injectedfailure())
@@ -55,6 +116,8 @@ bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
     closedir(directory);
     return matched;
 }
+
+#endif
 
 std::FILE* fileopen(const char* path, const char* mode) {
     if (injectedfailure())
@@ -83,7 +146,12 @@ bool filewrite(std::FILE* file, const void* buffer, std::size_t size) {
 bool filesync(std::FILE* file) {
     if (injectedfailure())
         return false;
+#ifdef _WIN32
+    // _commit asks the system to write the file's buffers (FlushFileBuffers).
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+#else
     return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+#endif
 }
 
 bool fileclose(std::FILE*& file) {
@@ -98,6 +166,23 @@ bool fileclose(std::FILE*& file) {
 std::FILE* filecreatetemp(const std::string& path, std::string& temppath) {
     if (injectedfailure())
         return nullptr;
+#ifdef _WIN32
+    // _mktemp_s picks a name no file has yet; creating it exclusively makes
+    // sure no other file, made meanwhile under that name, is overwritten.
+    temppath = path + ".XXXXXX";
+    if (_mktemp_s(temppath.data(), temppath.size() + 1) != 0)
+        return nullptr;
+    int descriptor = -1;
+    if (_sopen_s(&descriptor, temppath.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                 _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0)
+        return nullptr;
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (!file) {
+        _close(descriptor);
+        std::remove(temppath.c_str());
+    }
+    return file;
+#else
     temppath = path + ".XXXXXX";
     int descriptor = mkstemp(temppath.data());
     if (descriptor < 0)
@@ -108,11 +193,18 @@ std::FILE* filecreatetemp(const std::string& path, std::string& temppath) {
         unlink(temppath.c_str());
     }
     return file;
+#endif
 }
 
 bool filereplace(const std::string& from, const std::string& to) {
     if (injectedfailure())
         return false;
+#ifdef _WIN32
+    // One rename over the old file, on disk before it returns; the old file
+    // stays whole when it fails (a read-only file is never replaced).
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return false;
     // Make the rename itself durable; a failure here loses nothing.
@@ -125,6 +217,7 @@ bool filereplace(const std::string& from, const std::string& to) {
         close(descriptor);
     }
     return true;
+#endif
 }
 
 bool fileremove(const std::string& path) {

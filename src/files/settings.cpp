@@ -11,8 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,13 @@ namespace {
 // a save writes the file under that name.
 std::string settingsname = "pado.dta";
 
+#ifdef _WIN32
+// The name as found. A link in its place would be replaced by the saved file;
+// the file it names stays as it was.
+std::string settingspath() {
+    return settingsname;
+}
+#else
 // A symbolic link is followed, so the save replaces the file the link names.
 std::string settingspath() {
     std::string path = settingsname;
@@ -29,6 +41,7 @@ std::string settingspath() {
     }
     return path;
 }
+#endif
 
 ExitCode readformat100() {
     std::FILE* numbers = fileopen(gamepath.c_str(), "rb");
@@ -118,8 +131,18 @@ ExitCode loadgamedata() {
 
 ExitCode writesettings() {
     std::string path = settingspath();
+#ifdef _WIN32
+    DWORD old = GetFileAttributesA(path.c_str());
+    bool replacing = old != INVALID_FILE_ATTRIBUTES;
+    // A file marked read-only refuses the save. The system would refuse to
+    // open or replace it, but not every implementation of it does (Wine run
+    // by root does not).
+    if (replacing && (old & FILE_ATTRIBUTE_READONLY))
+        return exitsettingswrite;
+#else
     struct stat old;
     bool replacing = stat(path.c_str(), &old) == 0;
+#endif
     // A settings file the user may not write stays as it is, although the
     // directory would let us replace it.
     if (replacing) {
@@ -132,6 +155,12 @@ ExitCode writesettings() {
     std::FILE* file = filecreatetemp(path, temppath);
     if (!file)
         return exitsettingswrite;
+#ifdef _WIN32
+    // A hidden or system file stays one; its access rights, like those of
+    // any new file, come from the directory.
+    if (DWORD kept = replacing ? old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0)
+        SetFileAttributesA(temppath.c_str(), kept);
+#else
     if (replacing) {
         fchmod(fileno(file), old.st_mode & 07777);
         // Keeps the owner where the system lets us (it does for root).
@@ -142,6 +171,7 @@ ExitCode writesettings() {
         umask(mask);
         fchmod(fileno(file), 0666 & ~mask);
     }
+#endif
 
     for (const TeamRecord& team : teamtable)
         if (!filewrite(file, &team, sizeof team))

@@ -2,6 +2,32 @@
 // the program was started from. Shared by every backend that has a console.
 #include "screen/services.h"
 
+#ifdef _WIN32
+
+#include <cstdio>
+#include <io.h>
+#include <windows.h>
+// Without the old names conio.h leaves "getch" to us.
+#define NO_OLDNAMES
+#include <conio.h>
+
+void getch() {
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+        // Input from a file or a pipe: one byte, or nothing at its end.
+        char byte = 0;
+        _read(_fileno(stdin), &byte, 1);
+        return;
+    }
+    // A key that sends two codes (the arrows, the function keys) is read
+    // whole, so its second half is not left for whatever reads next.
+    int key = _getch();
+    if (key == 0 || key == 0xe0)
+        _getch();
+}
+
+#else
+
 #include <cerrno>
 #include <csignal>
 
@@ -58,3 +84,5 @@ void getch() {
     for (int i = 0; i < 4; ++i)
         sigaction(signals[i], &previous[i], nullptr);
 }
+
+#endif
