@@ -36,13 +36,6 @@ std::vector<int> loopdelays(const std::string& trace) {
     return delays;
 }
 
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 class EventLoop : public testing::Test {
   protected:
     TempDir dir;

@@ -1,6 +1,7 @@
 // Test harness.
 #include "harness.h"
 
+#include "core/teamtable.h"
 #include "samplegame.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,18 @@ std::string readtext(const std::string& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::vector<uint8_t> tablebytes() {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(teamtable);
+    return {bytes, bytes + sizeof teamtable};
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 void makesamplegame(const TempDir& dir, GameVersion build) {

@@ -23,6 +23,11 @@ void writebytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void writetext(const std::string& path, const std::string& text);
 std::string readtext(const std::string& path);
 
+// The team table's bytes as they stand, as the settings file holds them.
+std::vector<uint8_t> tablebytes();
+// How often what occurs in text (a trace line, say).
+int count(const std::string& text, const std::string& what);
+
 // Writes the sample game of that build into dir.
 void makesamplegame(const TempDir& dir, GameVersion build = GameVersion::first);
 

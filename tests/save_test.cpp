@@ -24,11 +24,6 @@ constexpr const char* doubletone =
     "0 sound 150\n0 delay 100\n100 nosound\n100 delay 50\n150 sound 200\n150 delay 100\n"
     "250 nosound\n";
 
-std::vector<uint8_t> tablebytes() {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(teamtable);
-    return {bytes, bytes + sizeof teamtable};
-}
-
 // Start-up's load and names, in-process, in the current directory.
 void loadall() {
     resetteamtable();

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> tablebytes() {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(teamtable);
-    return {bytes, bytes + sizeof teamtable};
-}
-
 // The table as the sample game alone gives it.
 std::vector<uint8_t> tablefromgame(const TempDir& dir) {
     InDirectory in(dir.path);

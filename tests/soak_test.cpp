@@ -48,13 +48,6 @@ std::string randompress(std::mt19937& random) {
     return "press " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 void checksettings(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& game) {
     ASSERT_EQ(bytes.size(), sizeof(TeamTable));
     TeamTable table;

@@ -99,9 +99,7 @@ TEST(ValuesStartup, EditsWithTheMouseReachTheFiles) {
     teamtable[3].performance = 101;
     teamtable[3].qrating[0] = 50;
     teamtable[3].rrating[1] = 0;
-    std::vector<uint8_t> fixture(reinterpret_cast<uint8_t*>(teamtable),
-                                 reinterpret_cast<uint8_t*>(teamtable) + sizeof teamtable);
-    writebytes(dir / "pado.dta", fixture);
+    writebytes(dir / "pado.dta", tablebytes());
 
     std::string script;
     for (const char* press : {"100 22", "320 50", "320 50",   // team 2, "+" twice
@@ -122,9 +120,7 @@ TEST(ValuesStartup, EditsWithTheMouseReachTheFiles) {
     teamtable[3].qrating[0] = 34;
     teamtable[3].rrating[1] = 1;
     teamtable[3].drivernumber[0] = static_cast<int8_t>(std::max(number - 2, 0));
-    std::vector<uint8_t> expected(reinterpret_cast<uint8_t*>(teamtable),
-                                  reinterpret_cast<uint8_t*>(teamtable) + sizeof teamtable);
-    EXPECT_EQ(readbytes(dir / "pado.dta"), expected);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes());
     std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     EXPECT_EQ(game[firstbuildoffsets.performance + 4] | game[firstbuildoffsets.performance + 5]
                                                             << 8,

@@ -27,12 +27,12 @@ void quitfromwindow() {
     exitwithcode(exitok);
 }
 
-} // namespace
-
+// Chosen by the hundredths of the clock at exit, 25 to a line.
 const char* tagline(int hundredths) {
     return taglines[(hundredths / 25) & 3];
 }
 
+// The line exitwithcode prints after the banner for a code ("" for none).
 const char* exitmessage(ExitCode code) {
     switch (code) {
     case exitgameopen:
@@ -52,6 +52,8 @@ const char* exitmessage(ExitCode code) {
         return "";
     }
 }
+
+} // namespace
 
 void exitwithcode(ExitCode code) {
     hidemouse();

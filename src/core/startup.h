@@ -12,7 +12,3 @@
 // its status. Called by start-up for every failure and by the "X" region.
 [[noreturn]] void exitwithcode(ExitCode code);
 
-// The line exitwithcode prints after the banner for a code ("" for none).
-const char* exitmessage(ExitCode code);
-// Chosen by the hundredths of the clock at exit, 25 to a line.
-const char* tagline(int hundredths);

@@ -11,6 +11,3 @@ bool headlessload(const std::string& scriptpath, std::string& error);
 // at closegraph and when the script ends.
 bool headlesstrace(const std::string& tracepath);
 void headlessscreen(const std::string& screenpath);
-
-// Virtual milliseconds since start.
-long long headlessnow();

@@ -145,10 +145,6 @@ void headlessscreen(const std::string& path) {
     screenpath = path;
 }
 
-long long headlessnow() {
-    return now_ms;
-}
-
 bool backendopen() {
     return true;
 }
