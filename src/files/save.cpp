@@ -23,6 +23,19 @@ int16_t duplicatenumbers() {
     return 0;
 }
 
+ExitCode savefiles(std::string& failedfile) {
+    failedfile.clear();
+    if (ExitCode result = writesettings()) {
+        failedfile = "pado.dta";
+        return result;
+    }
+    if (ExitCode result = writegametables()) {
+        failedfile = "gp.exe";
+        return result;
+    }
+    return exitok;
+}
+
 void savegamedata() {
     if (duplicatenumbers()) {
         sound(150);
@@ -34,10 +47,8 @@ void savegamedata() {
         nosound();
         return;
     }
-    ExitCode result = writesettings();
-    if (result == exitok)
-        result = writegametables();
-    if (result != exitok) {
+    std::string failedfile;
+    if (savefiles(failedfile) != exitok) {
         sound(100);
         delay(500);
         nosound();
