@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,8 +103,11 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
-        if (options.uid >= 0 && (setgid(options.uid) != 0 || setuid(options.uid) != 0))
-            _exit(122);
+        if (options.uid >= 0) {
+            gid_t group = static_cast<gid_t>(options.gid >= 0 ? options.gid : options.uid);
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(options.uid) != 0)
+                _exit(122);
+        }
         std::vector<char*> argv;
         for (std::string& word : command)
             argv.push_back(word.data());

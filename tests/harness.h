@@ -41,8 +41,10 @@ struct RunResult {
 struct RunOptions {
     // Written to this path when not empty.
     std::string screen{};
-    // Runs as this unprivileged user id when not negative.
+    // Runs as this unprivileged user id when not negative, in its group of
+    // the same number unless gid says another.
     int uid = -1;
+    int gid = -1;
     // Runs the real program instead, with no display to open (the script is unused).
     bool withoutdisplay = false;
 };

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +124,19 @@ TEST_F(NameFile, NegativeNumberFails) {
 TEST_F(NameFile, MissingFileCannotBeOpened) {
     EXPECT_EQ(readnames("absent.nam"), exitnameopen);
     EXPECT_EQ(namefile, nullptr);
+}
+
+// Only a regular file is a name file: a FIFO would block start-up until some
+// other program wrote into it, and a directory opens but cannot be read.
+TEST_F(NameFile, AnythingButARegularFileCannotBeOpenedAndNeverBlocks) {
+    ASSERT_EQ(mkfifo((dir / "fifo.nam").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.nam");
+    ASSERT_EQ(symlink("fifo.nam", (dir / "link.nam").c_str()), 0);
+    seatinorder();
+    for (const char* path : {"fifo.nam", "folder.nam", "link.nam", "/dev/null", "/dev/zero"}) {
+        EXPECT_EQ(readnames(path), exitnameopen) << path;
+        EXPECT_EQ(namefile, nullptr) << path;
+    }
 }
 
 // Through the whole program: messages, line feeds and exit status.

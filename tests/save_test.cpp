@@ -13,7 +13,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,7 +106,8 @@ TEST(SaveStartup, SuccessWritesTheTableAndTheMarker) {
     for (int i = 0; i < 5; ++i)
         game[secondbuildoffsets.marker + i] = 0x3F;
     EXPECT_EQ(readbytes(dir / "gp.exe"), game);
-    EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam", "pado.dta"}));
+    EXPECT_EQ(leftovers(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
 }
 
 TEST(SaveStartup, RoundTripKeepsEveryByte) {
@@ -174,6 +178,76 @@ TEST(SaveStartup, ReadOnlyGameStillGetsTheSettingsWritten) {
     EXPECT_EQ(readbytes(dir / "gp.exe"), game);
 }
 
+// Players who share a game directory: the files are theirs to write, the
+// directory may not be. Every save works, and leaves owner, group and mode of
+// both files as they were.
+TEST(SaveShared, FilesWritableInDirectoriesThatAreNotOrAreShared) {
+    constexpr int shared = 100;
+    struct Case {
+        const char* what;
+        int fileowner, filegroup;
+        unsigned filemode;
+        int dirgroup;
+        unsigned dirmode;
+    } cases[] = {
+        {"own files, directory not writable", nobody, nobody, 0644, 0, 0755},
+        {"group files, directory not writable", 0, shared, 0664, 0, 0755},
+        {"group files, group directory", 0, shared, 0664, shared, 02775},
+        {"group files, sticky directory", 0, shared, 0664, 0, 01777},
+        {"write-only own file, own directory", nobody, nobody, 0200, 0, 0777},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        {
+            InDirectory in(dir.path);
+            loadall();
+        }
+        std::vector<uint8_t> newsettings = tablebytes();
+        std::vector<uint8_t> oldsettings = newsettings;
+        // The name file replaces the team names, so the saved file differs.
+        oldsettings[0] = 'Q';
+        writebytes(dir / "pado.dta", oldsettings);
+        std::vector<uint8_t> newgame = readbytes(dir / "gp.exe");
+        for (int i = 0; i < 5; ++i)
+            newgame[firstbuildoffsets.marker + i] = 0x3F;
+        for (const char* name : {"pado.dta", "gp.exe"}) {
+            ASSERT_EQ(chown((dir / name).c_str(), c.fileowner, c.filegroup), 0);
+            ASSERT_EQ(chmod((dir / name).c_str(), c.filemode), 0);
+        }
+        chmod((dir / "gp.exe").c_str(), c.filemode | 0400);
+        ASSERT_EQ(chown(dir.path.c_str(), 0, c.dirgroup), 0);
+        ASSERT_EQ(chmod(dir.path.c_str(), c.dirmode), 0);
+        if (c.filemode == 0200) {
+            // Write-only: the editor cannot load it, so start from the game.
+            std::filesystem::remove(dir / "pado.dta");
+            writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
+            chown((dir / "pado.dta").c_str(), c.fileowner, c.filegroup);
+            chmod((dir / "pado.dta").c_str(), c.filemode);
+        }
+
+        RunResult run =
+            runheadless(dir, saveandexit, {"names.nam"}, {.uid = nobody, .gid = c.filegroup});
+        EXPECT_EQ(run.status, 0) << c.what << run.out;
+        EXPECT_NE(run.trace.find(hightone), std::string::npos) << c.what << run.trace;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), newgame) << c.what;
+        if (c.filemode != 0200) {
+            EXPECT_EQ(readbytes(dir / "pado.dta"), newsettings) << c.what;
+        } else {
+            EXPECT_EQ(readbytes(dir / "pado.dta").size(), 2360u) << c.what;
+        }
+        for (const char* name : {"pado.dta", "gp.exe"}) {
+            struct stat info;
+            ASSERT_EQ(stat((dir / name).c_str(), &info), 0);
+            EXPECT_EQ(static_cast<int>(info.st_uid), c.fileowner) << c.what << name;
+            EXPECT_EQ(static_cast<int>(info.st_gid), c.filegroup) << c.what << name;
+            unsigned mode = std::string(name) == "gp.exe" ? c.filemode | 0400 : c.filemode;
+            EXPECT_EQ(info.st_mode & 07777, mode) << c.what << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta.tmp")) << c.what;
+    }
+}
+
 // The save after start-up, in-process, with the trace in a file of its own.
 class SaveInProcess : public testing::Test {
   protected:
@@ -226,32 +300,215 @@ TEST_F(SaveInProcess, GameChangedAfterStartupIsNeverWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir / "gp.exe"));
 }
 
-TEST_F(SaveInProcess, EveryFailingFileOperationLeavesTheOldOrTheNewFile) {
+// The table of the sample game with an edit in every table the save writes,
+// so the new files differ from the old ones wherever they can.
+void editeverytable() {
+    teamtable[0].performance = static_cast<int16_t>(teamtable[0].performance + 1);
+    teamtable[17].livery[3] ^= 0x55;
+    teamtable[4].qrating[1] = static_cast<int8_t>(teamtable[4].qrating[1] % 34 + 1);
+    teamtable[9].rrating[0] = static_cast<int8_t>(teamtable[9].rrating[0] % 34 + 1);
+    std::swap(teamtable[2].drivernumber[0], teamtable[3].drivernumber[1]);
+}
+
+TEST_F(SaveInProcess, EveryFailingFileOperationLeavesEachFileOldOrNewWhole) {
     InDirectory in(dir.path);
     loadall();
-    std::vector<uint8_t> oldsettings(2360, 0x5C);
-    writebytes(dir / "pado.dta", oldsettings);
-    std::vector<uint8_t> newsettings = tablebytes();
+    editeverytable();
+    const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
+    const std::vector<uint8_t> oldsettings(2360, 0x5C);
+    const std::vector<uint8_t> newsettings = tablebytes();
 
-    int start = fileoperationcount();
-    savegamedata();
-    ASSERT_EQ(tonesonly(tones()), high);
-    int operations = fileoperationcount() - start;
-    ASSERT_GT(operations, 40);
-
-    for (int n = 1; n <= operations; ++n) {
-        writebytes(dir / "pado.dta", oldsettings);
-        makesamplegame(dir);
-        failfileoperation(n);
+    // Each way the settings file can be written: replaced whole, rewritten in
+    // place (a second link to it), or made anew.
+    enum Setting { replaced, inplace, absent };
+    for (Setting setting : {replaced, inplace, absent}) {
+        auto prepare = [&] {
+            for (const char* name : {"pado.dta", "pado.dta.tmp", "other.dta", "gp.bak"})
+                std::filesystem::remove(dir / name);
+            writebytes(dir / "gp.exe", oldgame);
+            if (setting != absent)
+                writebytes(dir / "pado.dta", oldsettings);
+            if (setting == inplace)
+                std::filesystem::create_hard_link(dir / "pado.dta", dir / "other.dta");
+        };
+        prepare();
+        int start = fileoperationcount();
         savegamedata();
-        failfileoperation(0);
-        EXPECT_EQ(tonesonly(tones()), low) << "operation " << n;
-        std::vector<uint8_t> settings = readbytes(dir / "pado.dta");
-        EXPECT_TRUE(settings == oldsettings || settings == newsettings) << "operation " << n;
-        EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam", "pado.dta"}))
-            << "operation " << n;
-        EXPECT_EQ(gamefile, nullptr);
+        ASSERT_EQ(tonesonly(tones()), high) << setting;
+        ASSERT_EQ(readbytes(dir / "pado.dta"), newsettings) << setting;
+        const std::vector<uint8_t> newgame = readbytes(dir / "gp.exe");
+        ASSERT_NE(newgame, oldgame);
+        const int operations = fileoperationcount() - start;
+
+        for (int n = 1; n <= operations; ++n) {
+            prepare();
+            failfileoperation(n);
+            savegamedata();
+            failfileoperation(0);
+            std::string where =
+                "setting " + std::to_string(setting) + ", operation " + std::to_string(n);
+            bool settingsnew = readbytes(dir / "pado.dta") == newsettings;
+            bool settingsold = setting == absent ? !std::filesystem::exists(dir / "pado.dta")
+                                                 : readbytes(dir / "pado.dta") == oldsettings;
+            std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+            EXPECT_TRUE(settingsnew || settingsold) << where;
+            EXPECT_TRUE(game == oldgame || game == newgame) << where;
+            // The game is written only after the settings file.
+            EXPECT_FALSE(game == newgame && !settingsnew) << where;
+            if (tonesonly(tones()) == high) {
+                EXPECT_TRUE(settingsnew && game == newgame) << where;
+            }
+            if (setting == inplace) {
+                EXPECT_EQ(readbytes(dir / "other.dta"), readbytes(dir / "pado.dta")) << where;
+            }
+            // A backup, when there is one, is the game before the save, whole.
+            if (std::filesystem::exists(dir / "gp.bak")) {
+                EXPECT_EQ(readbytes(dir / "gp.bak"), oldgame) << where;
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta.tmp")) << where;
+            EXPECT_EQ(gamefile, nullptr) << where;
+        }
     }
+}
+
+TEST_F(SaveInProcess, FirstSaveBacksUpTheGameAndLaterOnesLeaveTheBackup) {
+    InDirectory in(dir.path);
+    loadall();
+    const std::vector<uint8_t> original = readbytes(dir / "gp.exe");
+    editeverytable();
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    EXPECT_EQ(readbytes(dir / "gp.bak"), original);
+    teamtable[1].performance = static_cast<int16_t>(teamtable[1].performance + 1);
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    EXPECT_EQ(readbytes(dir / "gp.bak"), original);
+    EXPECT_NE(readbytes(dir / "gp.exe"), original);
+
+    // A backup under any case of letters counts, and is never touched.
+    std::filesystem::remove(dir / "gp.bak");
+    writetext(dir / "GP.BAK", "an older backup");
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    EXPECT_EQ(readtext(dir / "GP.BAK"), "an older backup");
+    EXPECT_EQ(leftovers(dir),
+              (std::vector<std::string>{"GP.BAK", "gp.exe", "names.nam", "pado.dta"}));
+}
+
+TEST_F(SaveInProcess, InterruptedSaveLeavesNothingBehindAfterTheNextOne) {
+    InDirectory in(dir.path);
+    loadall();
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    // As a save cut off between making its temporary file and the rename
+    // leaves it.
+    writebytes(dir / "pado.dta.tmp", std::vector<uint8_t>(1000, 0x77));
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes());
+    EXPECT_EQ(leftovers(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
+}
+
+// What root may do but the save must not: replace something that is not a
+// regular file, or write a file marked read-only.
+TEST_F(SaveInProcess, WhatIsNotARegularWritableFileIsLeftExactlyAsItWas) {
+    InDirectory in(dir.path);
+    loadall();
+    editeverytable();
+    const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
+    const std::string settings = dir / "pado.dta";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+        bool settingswritten;
+    };
+    auto statof = [](const std::string& path, struct stat& info) {
+        return lstat(path.c_str(), &info) == 0;
+    };
+    const Case cases[] = {
+        {"device", [&] { ASSERT_EQ(mknod(settings.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
+         [&] {
+             struct stat info;
+             return statof(settings, info) && S_ISCHR(info.st_mode) &&
+                    info.st_rdev == makedev(1, 3);
+         },
+         false},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(settings.c_str(), 0666), 0); },
+         [&] {
+             struct stat info;
+             return statof(settings, info) && S_ISFIFO(info.st_mode);
+         },
+         false},
+        {"directory", [&] { std::filesystem::create_directory(settings); },
+         [&] { return std::filesystem::is_directory(settings); }, false},
+        {"link to itself", [&] { ASSERT_EQ(symlink("pado.dta", settings.c_str()), 0); },
+         [&] { return std::filesystem::read_symlink(settings) == "pado.dta"; }, false},
+        {"read-only settings",
+         [&] {
+             writebytes(settings, std::vector<uint8_t>(2360, 0x5C));
+             chmod(settings.c_str(), 0444);
+         },
+         [&] { return readbytes(settings) == std::vector<uint8_t>(2360, 0x5C); }, false},
+        {"read-only game", [&] { chmod((dir / "gp.exe").c_str(), 0444); }, [] { return true; },
+         true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(settings);
+        std::filesystem::remove(dir / "gp.bak");
+        writebytes(dir / "gp.exe", oldgame);
+        chmod((dir / "gp.exe").c_str(), 0644);
+        c.make();
+        savegamedata();
+        EXPECT_EQ(tonesonly(tones()), low) << c.what;
+        EXPECT_TRUE(c.unchanged()) << c.what;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << c.what;
+        if (c.settingswritten) {
+            EXPECT_EQ(readbytes(settings), tablebytes()) << c.what;
+        }
+        // A save that will not reach the game makes no backup of it.
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta.tmp")) << c.what;
+    }
+}
+
+TEST_F(SaveInProcess, LinksLeadToTheFileThatIsWritten) {
+    InDirectory in(dir.path);
+    loadall();
+    editeverytable();
+    // A hard link shares the new table; a symbolic link stays a link to it.
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 0x5C));
+    std::filesystem::create_hard_link(dir / "pado.dta", dir / "hard.dta");
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    EXPECT_EQ(readbytes(dir / "hard.dta"), tablebytes());
+    EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes());
+
+    std::filesystem::remove(dir / "pado.dta");
+    std::filesystem::create_directory(dir / "keep");
+    writebytes(dir / "keep/real.dta", std::vector<uint8_t>(2360, 0x5C));
+    std::filesystem::create_symlink("keep/real.dta", dir / "pado.dta");
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), high);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "pado.dta"));
+    EXPECT_EQ(readbytes(dir / "keep/real.dta"), tablebytes());
+    EXPECT_FALSE(std::filesystem::exists(dir / "keep/real.dta.tmp"));
+}
+
+TEST_F(SaveInProcess, SizesAreComparedWhole) {
+    InDirectory in(dir.path);
+    loadall();
+    // A game that grew by exactly 4 GiB (sparse, so it costs no disk) is no
+    // longer the build it was.
+    const off_t fourgib = off_t{1} << 32;
+    ASSERT_EQ(truncate((dir / "gp.exe").c_str(), fourgib + firstbuildsize), 0);
+    savegamedata();
+    EXPECT_EQ(tonesonly(tones()), low);
+    struct stat info;
+    ASSERT_EQ(stat((dir / "gp.exe").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, fourgib + firstbuildsize);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
 }
 
 } // namespace

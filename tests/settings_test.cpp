@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +60,26 @@ TEST(Settings, FileOfAnotherSizeIsReportedAndSkipped) {
         EXPECT_EQ(output, corrupt) << size;
         EXPECT_EQ(tablebytes(), expected) << size;
     }
+}
+
+// Sizes are compared whole: files 4 GiB longer than a known size (sparse, so
+// they cost no disk) are of another size.
+TEST(Settings, SizesFourGibPastAKnownOneAreNoneOfThem) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> expected = tablefromgame(dir);
+    const off_t fourgib = off_t{1} << 32;
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 0x11));
+    ASSERT_EQ(truncate((dir / "pado.dta").c_str(), fourgib + 2360), 0);
+    std::string output;
+    EXPECT_EQ(load(dir, &output), exitok);
+    EXPECT_EQ(output, corrupt);
+    EXPECT_EQ(tablebytes(), expected);
+
+    std::filesystem::remove(dir / "pado.dta");
+    ASSERT_EQ(truncate((dir / "gp.exe").c_str(), fourgib + firstbuildsize), 0);
+    EXPECT_EQ(load(dir, &output), exitgameopen);
+    EXPECT_EQ(output, "Version of GP.EXE unknown.\n");
 }
 
 TEST(Settings, Format130IsTheTableByteForByte) {

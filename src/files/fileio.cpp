@@ -1,8 +1,11 @@
 // Checked stdio wrappers, the program-wide handles and the directory search.
 #include "files/fileio.h"
 
-#ifdef _WIN32
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -50,13 +53,34 @@ bool regularfile(const WIN32_FIND_DATAA& entry) {
     return !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
+void factsfrom(const struct _stat64& info, FileFacts& facts) {
+    facts.regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    // The read-only attribute shows as a missing write permission.
+    facts.ownerwritable = (info.st_mode & _S_IWRITE) != 0;
+    facts.size_bytes = info.st_size;
+    facts.links = static_cast<uint32_t>(info.st_nlink);
+    facts.mode = static_cast<uint32_t>(info.st_mode);
+    facts.owner = 0;
+    facts.group = 0;
+}
+
 #else
 
-bool regularsize(const std::string& name, int32_t& size_bytes) {
+void factsfrom(const struct stat& info, FileFacts& facts) {
+    facts.regular = S_ISREG(info.st_mode);
+    facts.ownerwritable = (info.st_mode & S_IWUSR) != 0;
+    facts.size_bytes = static_cast<int64_t>(info.st_size);
+    facts.links = static_cast<uint32_t>(info.st_nlink);
+    facts.mode = static_cast<uint32_t>(info.st_mode & 07777);
+    facts.owner = static_cast<uint32_t>(info.st_uid);
+    facts.group = static_cast<uint32_t>(info.st_gid);
+}
+
+bool regularsize(const char* name, int64_t& size_bytes) {
     struct stat info;
-    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    size_bytes = static_cast<int32_t>(info.st_size);
+    size_bytes = static_cast<int64_t>(info.st_size);
     return true;
 }
 
@@ -66,7 +90,7 @@ bool regularsize(const std::string& name, int32_t& size_bytes) {
 
 #ifdef _WIN32
 
-bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
+bool findfile(const char* name, std::string& found, int64_t& size_bytes) {
     if (injectedfailure())
         return false;
     // Every name in the directory is looked at, as a directory may tell case
@@ -82,8 +106,8 @@ bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
         bool exact = std::strcmp(entry.cFileName, name) == 0;
         if (!matched || exact) {
             found = entry.cFileName;
-            uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-            size_bytes = static_cast<int32_t>(size);
+            size_bytes = static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) |
+                                              entry.nFileSizeLow);
             matched = true;
         }
         if (exact)
@@ -93,9 +117,125 @@ bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
     return matched;
 }
 
+bool anyentry(const char* name) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA("*", &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool matched = false;
+    do
+        matched = _stricmp(entry.cFileName, name) == 0;
+    while (!matched && FindNextFileA(search, &entry));
+    FindClose(search);
+    return matched;
+}
+
+bool resolvepath(const std::string& name, std::string& path, bool& exists) {
+    if (injectedfailure())
+        return false;
+    // The name is used as found; a link in its place would be replaced by
+    // the saved file, and the file it names stays as it was.
+    path = name;
+    exists = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return true;
+}
+
+bool pathfacts(const std::string& path, FileFacts& facts) {
+    if (injectedfailure())
+        return false;
+    struct _stat64 info;
+    if (_stat64(path.c_str(), &info) != 0)
+        return false;
+    factsfrom(info, facts);
+    return true;
+}
+
+bool openfacts(std::FILE* file, FileFacts& facts) {
+    if (injectedfailure())
+        return false;
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0)
+        return false;
+    factsfrom(info, facts);
+    return true;
+}
+
+std::FILE* fileopen(const char* path, const char* mode, FileFacts& facts) {
+    if (injectedfailure())
+        return nullptr;
+    // Windows has no FIFOs to block on; a directory does not open, and a
+    // device name such as NUL opens as a character device, refused here.
+    std::FILE* file = std::fopen(path, mode);
+    if (!file)
+        return nullptr;
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(file);
+        return nullptr;
+    }
+    factsfrom(info, facts);
+    if (mode[1] == '+')
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+bool fileseek(std::FILE* file, int64_t offset) {
+    if (injectedfailure())
+        return false;
+    std::clearerr(file);
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+bool filetruncate(std::FILE* file, int64_t size_bytes) {
+    if (injectedfailure())
+        return false;
+    return std::fflush(file) == 0 && _chsize_s(_fileno(file), size_bytes) == 0;
+}
+
+bool filesync(std::FILE* file) {
+    if (injectedfailure())
+        return false;
+    // _commit asks the system to write the file's buffers (FlushFileBuffers).
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+std::FILE* filecreate(const std::string& path, bool& createdenied) {
+    createdenied = false;
+    if (injectedfailure())
+        return nullptr;
+    int descriptor = -1;
+    errno = _sopen_s(&descriptor, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                     _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (errno != 0) {
+        createdenied = errno == EACCES || errno == EROFS;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (!file) {
+        _close(descriptor);
+        std::remove(path.c_str());
+    }
+    return file;
+}
+
+bool filecopyowner(std::FILE*, const FileFacts&) {
+    // Access rights of a new file come from its directory, as they do for the
+    // file it replaces; nothing else to carry over.
+    return !injectedfailure();
+}
+
+bool filereplace(const std::string& from, const std::string& to) {
+    if (injectedfailure())
+        return false;
+    // One rename over the old file, on disk before it returns; the old file
+    // stays whole when it fails (a read-only file is never replaced).
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 #else
 
-bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
+bool findfile(const char* name, std::string& found, int64_t& size_bytes) {
     if (injectedfailure())
         return false;
     if (regularsize(name, size_bytes)) {
@@ -117,18 +257,156 @@ bool findfile(const char* name, std::string& found, int32_t& size_bytes) {
     return matched;
 }
 
+bool anyentry(const char* name) {
+    DIR* directory = opendir(".");
+    if (!directory)
+        return false;
+    bool matched = false;
+    while (dirent* entry = readdir(directory))
+        if ((matched = strcasecmp(entry->d_name, name) == 0))
+            break;
+    closedir(directory);
+    return matched;
+}
+
+bool resolvepath(const std::string& name, std::string& path, bool& exists) {
+    if (injectedfailure())
+        return false;
+    if (char* target = realpath(name.c_str(), nullptr)) {
+        path = target;
+        std::free(target);
+        exists = true;
+        return true;
+    }
+    // Nothing there at all is a new file; a link whose target is missing or
+    // that loops is left alone.
+    struct stat info;
+    if (errno != ENOENT || lstat(name.c_str(), &info) == 0 || errno != ENOENT)
+        return false;
+    path = name;
+    exists = false;
+    return true;
+}
+
+bool pathfacts(const std::string& path, FileFacts& facts) {
+    if (injectedfailure())
+        return false;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    factsfrom(info, facts);
+    return true;
+}
+
+bool openfacts(std::FILE* file, FileFacts& facts) {
+    if (injectedfailure())
+        return false;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return false;
+    factsfrom(info, facts);
+    return true;
+}
+
+std::FILE* fileopen(const char* path, const char* mode, FileFacts& facts) {
+    if (injectedfailure())
+        return nullptr;
+    bool update = mode[1] == '+';
+    // Opening a FIFO or a device may block or have effects of its own, so
+    // nothing is opened without O_NONBLOCK before it is known to be a regular
+    // file; for a regular file the flag changes nothing and is cleared.
+    int descriptor = open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, update ? "r+b" : "rb");
+    if (!file) {
+        close(descriptor);
+        return nullptr;
+    }
+    factsfrom(info, facts);
+    if (update)
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+bool fileseek(std::FILE* file, int64_t offset) {
+    if (injectedfailure())
+        return false;
+    // A write that failed before leaves the error mark; the rollback after it
+    // starts with a seek and must not be refused for it.
+    std::clearerr(file);
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool filetruncate(std::FILE* file, int64_t size_bytes) {
+    if (injectedfailure())
+        return false;
+    return std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(size_bytes)) == 0;
+}
+
+bool filesync(std::FILE* file) {
+    if (injectedfailure())
+        return false;
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+std::FILE* filecreate(const std::string& path, bool& createdenied) {
+    createdenied = false;
+    if (injectedfailure())
+        return nullptr;
+    int descriptor =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor < 0) {
+        createdenied = errno == EACCES || errno == EPERM || errno == EROFS;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
+        close(descriptor);
+        unlink(path.c_str());
+    }
+    return file;
+}
+
+bool filecopyowner(std::FILE* file, const FileFacts& facts) {
+    if (injectedfailure())
+        return false;
+    // The owner first: a change of owner may clear the set-id bits, which the
+    // mode then puts back.
+    int descriptor = fileno(file);
+    return fchown(descriptor, facts.owner, facts.group) == 0 &&
+           fchmod(descriptor, static_cast<mode_t>(facts.mode)) == 0;
+}
+
+bool filereplace(const std::string& from, const std::string& to) {
+    if (injectedfailure())
+        return false;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    // Make the rename itself durable; a failure here loses nothing.
+    std::size_t slash = to.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : to.substr(0, slash);
+    int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+    return true;
+}
+
 #endif
 
 std::FILE* fileopen(const char* path, const char* mode) {
-    if (injectedfailure())
-        return nullptr;
-    return std::fopen(path, mode);
-}
-
-bool fileseek(std::FILE* file, long offset) {
-    if (injectedfailure())
-        return false;
-    return std::fseek(file, offset, SEEK_SET) == 0;
+    FileFacts facts;
+    return fileopen(path, mode, facts);
 }
 
 bool fileread(std::FILE* file, void* buffer, std::size_t size) {
@@ -143,17 +421,6 @@ bool filewrite(std::FILE* file, const void* buffer, std::size_t size) {
     return std::fwrite(buffer, 1, size, file) == size;
 }
 
-bool filesync(std::FILE* file) {
-    if (injectedfailure())
-        return false;
-#ifdef _WIN32
-    // _commit asks the system to write the file's buffers (FlushFileBuffers).
-    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
-#else
-    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-#endif
-}
-
 bool fileclose(std::FILE*& file) {
     if (!file)
         return true;
@@ -161,63 +428,6 @@ bool fileclose(std::FILE*& file) {
     bool closed = std::fclose(file) == 0;
     file = nullptr;
     return closed && !failed;
-}
-
-std::FILE* filecreatetemp(const std::string& path, std::string& temppath) {
-    if (injectedfailure())
-        return nullptr;
-#ifdef _WIN32
-    // _mktemp_s picks a name no file has yet; creating it exclusively makes
-    // sure no other file, made meanwhile under that name, is overwritten.
-    temppath = path + ".XXXXXX";
-    if (_mktemp_s(temppath.data(), temppath.size() + 1) != 0)
-        return nullptr;
-    int descriptor = -1;
-    if (_sopen_s(&descriptor, temppath.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                 _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0)
-        return nullptr;
-    std::FILE* file = _fdopen(descriptor, "wb");
-    if (!file) {
-        _close(descriptor);
-        std::remove(temppath.c_str());
-    }
-    return file;
-#else
-    temppath = path + ".XXXXXX";
-    int descriptor = mkstemp(temppath.data());
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (!file) {
-        close(descriptor);
-        unlink(temppath.c_str());
-    }
-    return file;
-#endif
-}
-
-bool filereplace(const std::string& from, const std::string& to) {
-    if (injectedfailure())
-        return false;
-#ifdef _WIN32
-    // One rename over the old file, on disk before it returns; the old file
-    // stays whole when it fails (a read-only file is never replaced).
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    if (std::rename(from.c_str(), to.c_str()) != 0)
-        return false;
-    // Make the rename itself durable; a failure here loses nothing.
-    std::string directory = to.find('/') == std::string::npos ? "." : to.substr(0, to.rfind('/'));
-    if (directory.empty())
-        directory = "/";
-    int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor >= 0) {
-        fsync(descriptor);
-        close(descriptor);
-    }
-    return true;
-#endif
 }
 
 bool fileremove(const std::string& path) {

@@ -1,6 +1,7 @@
 // The file layer under every load and save: the program-wide handles, the
-// directory search, and thin checked wrappers around stdio. Every operation
-// passes through one counter, so tests can make the n-th operation fail.
+// directory search, and thin checked wrappers around stdio and the system's
+// file calls. Every operation that can fail passes through one counter, so
+// tests can make the n-th operation fail.
 #pragma once
 
 #include <cstddef>
@@ -17,22 +18,64 @@ extern std::string namefilepath;
 
 // The directory search: finds a regular file in the current directory whose
 // name matches, ignoring case as the game's own system did (an exact match is
-// preferred). Returns false when there is none; fills the name found and its size.
-bool findfile(const char* name, std::string& found, int32_t& size_bytes);
+// preferred). Returns false when there is none; fills the name found and its
+// whole size.
+bool findfile(const char* name, std::string& found, int64_t& size_bytes);
+// True when the current directory holds an entry of that name in any case of
+// letters, whatever kind of entry it is.
+bool anyentry(const char* name);
 
-// Each returns false (or nullptr) on failure; a read or write fails unless it
-// moves the whole item.
+// What the system says of a file, for the checks of the save.
+struct FileFacts {
+    bool regular = false;
+    // The owner may write it: a file marked read-only is never written, by
+    // anyone (root would be let through by the system itself).
+    bool ownerwritable = false;
+    int64_t size_bytes = 0;
+    uint32_t links = 0;
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+};
+
+// The file a save of name writes: a symbolic link is followed to the file it
+// names (the link stays). exists tells whether there is a file there now.
+// False when the name cannot be resolved: a link that names nothing, or
+// leads round in a loop.
+bool resolvepath(const std::string& name, std::string& path, bool& exists);
+// Facts of the file a path names, following symbolic links; false when there
+// is none or it cannot be looked at.
+bool pathfacts(const std::string& path, FileFacts& facts);
+// Facts of an open file.
+bool openfacts(std::FILE* file, FileFacts& facts);
+
+// Opens a regular file that exists, in mode "rb" or "r+b", without ever
+// blocking on a FIFO or device: anything else is refused (nullptr). Fills the
+// facts of what was opened. A file opened "r+b" is unbuffered, so every
+// write reaches the system at once and a failure is seen where it happens.
+std::FILE* fileopen(const char* path, const char* mode, FileFacts& facts);
+// The same, for callers that need no facts.
 std::FILE* fileopen(const char* path, const char* mode);
-bool fileseek(std::FILE* file, long offset);
+// Each returns false on failure; a read or write fails unless it moves the
+// whole item.
+bool fileseek(std::FILE* file, int64_t offset);
 bool fileread(std::FILE* file, void* buffer, std::size_t size);
 bool filewrite(std::FILE* file, const void* buffer, std::size_t size);
+// Cuts or extends the file to size_bytes.
+bool filetruncate(std::FILE* file, int64_t size_bytes);
 // Flushes the stream and asks the system to put it on disk.
 bool filesync(std::FILE* file);
 bool fileclose(std::FILE*& file);
 
-// Creates a new, empty file for writing beside path, under a temporary name
-// that no other file has; fills temppath. nullptr on failure.
-std::FILE* filecreatetemp(const std::string& path, std::string& temppath);
+// Creates path as a new, empty file for writing (never an existing one, never
+// through a link), readable and writable as the user's file mask allows.
+// nullptr on failure; then createdenied says whether the directory refused a
+// new file (no right, read-only file system) rather than something going
+// wrong on the way.
+std::FILE* filecreate(const std::string& path, bool& createdenied);
+// Gives an open file the owner, group and mode of another; false unless every
+// part took.
+bool filecopyowner(std::FILE* file, const FileFacts& facts);
 // Puts from in place of to in one step: readers see the old file or the new.
 bool filereplace(const std::string& from, const std::string& to);
 bool fileremove(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 GameVersion gameversion = GameVersion::unknown;
 GameTableOffsets gameoffsets{};
@@ -24,46 +25,75 @@ int8_t ratingfor(const uint8_t (&table)[gamedrivercount], int8_t number) {
     return static_cast<int8_t>(table[number - 1]);
 }
 
-ExitCode failwrite(ExitCode code) {
-    fileclose(gamefile);
-    return code;
+// One stretch of "gp.exe" that the save writes: its bytes as the file held
+// them before the save and as the save writes them, in pieces of chunk bytes.
+struct GameRange {
+    int32_t offset;
+    std::size_t size;
+    std::size_t chunk;
+    uint8_t before[16 * gameteamcount];
+    uint8_t after[16 * gameteamcount];
+};
+
+int64_t identifiedsize() {
+    switch (gameversion) {
+    case GameVersion::first:
+        return firstbuildsize;
+    case GameVersion::second:
+        return secondbuildsize;
+    default:
+        return -1;
+    }
 }
 
-bool stillidentified() {
-    std::string found;
-    int32_t size_bytes = 0;
-    if (!findfile("gp.exe", found, size_bytes))
-        return false;
-    int32_t expected = gameversion == GameVersion::first ? firstbuildsize : secondbuildsize;
-    return gameversion != GameVersion::unknown && size_bytes == expected && found == gamepath;
+// The ranges in the order they are written: the marker first and the driver
+// numbers last. The rating tables keep their bytes for numbers nobody of
+// teams 0..17 sits with, so "after" starts as a copy of "before".
+void fillranges(GameRange (&ranges)[6]) {
+    ranges[0] = {gameoffsets.marker, sizeof markerblock, sizeof markerblock, {}, {}};
+    ranges[1] = {gameoffsets.performance, 2 * gameteamcount, 2, {}, {}};
+    ranges[2] = {gameoffsets.qratings, savedratingcount, savedratingcount, {}, {}};
+    ranges[3] = {gameoffsets.rratings, savedratingcount, savedratingcount, {}, {}};
+    ranges[4] = {gameoffsets.colours, 16 * gameteamcount, 16, {}, {}};
+    ranges[5] = {gameoffsets.drivernumbers, 2 * gameteamcount, 2 * gameteamcount, {}, {}};
 }
 
-// Reads a rating table's first 36 entries, puts in the seats' ratings and
-// writes it back, so entries of numbers nobody sits with keep their bytes.
-ExitCode writeratings(int32_t offset, int8_t (TeamRecord::*ratings)[2]) {
-    uint8_t table[savedratingcount];
-    if (!fileseek(gamefile, offset))
-        return failwrite(exitgameseek);
-    if (!fileread(gamefile, table, sizeof table))
-        return failwrite(exitgamewrite);
+void fillnewbytes(GameRange (&ranges)[6]) {
+    std::memcpy(ranges[0].after, markerblock, sizeof markerblock);
+    std::memcpy(ranges[2].after, ranges[2].before, savedratingcount);
+    std::memcpy(ranges[3].after, ranges[3].before, savedratingcount);
     for (int team = 0; team < gameteamcount; ++team) {
+        const TeamRecord& record = teamtable[team];
+        writele16(ranges[1].after + 2 * team, record.performance);
+        std::memcpy(ranges[4].after + 16 * team, record.livery, 16);
         for (int seat = 0; seat < 2; ++seat) {
-            int8_t number = teamtable[team].drivernumber[seat];
-            if (number >= 1 && number <= savedratingcount)
-                table[number - 1] = static_cast<uint8_t>((teamtable[team].*ratings)[seat]);
+            int8_t number = record.drivernumber[seat];
+            ranges[5].after[2 * team + seat] = static_cast<uint8_t>(number);
+            if (number >= 1 && number <= savedratingcount) {
+                ranges[2].after[number - 1] = static_cast<uint8_t>(record.qrating[seat]);
+                ranges[3].after[number - 1] = static_cast<uint8_t>(record.rrating[seat]);
+            }
         }
     }
-    if (!fileseek(gamefile, offset))
-        return failwrite(exitgameseek);
-    if (!filewrite(gamefile, table, sizeof table))
-        return failwrite(exitgamewrite);
-    return exitok;
+}
+
+// After a failed step every range gets its old bytes back, so the file is
+// the one from before the save; then it is closed.
+ExitCode rollback(const GameRange (&ranges)[6], ExitCode code) {
+    bool restored = true;
+    for (const GameRange& range : ranges)
+        restored = restored && fileseek(gamefile, range.offset) &&
+                   filewrite(gamefile, range.before, range.size);
+    if (restored)
+        filesync(gamefile);
+    fileclose(gamefile);
+    return code;
 }
 
 } // namespace
 
 ExitCode identifygame() {
-    int32_t size_bytes = 0;
+    int64_t size_bytes = 0;
     if (!findfile("gp.exe", gamepath, size_bytes))
         return exitgameopen;
     if (size_bytes == firstbuildsize) {
@@ -127,52 +157,73 @@ ExitCode readgametables() {
     return exitok;
 }
 
+ExitCode backupgame() {
+    if (anyentry("gp.bak"))
+        return exitok;
+    // A game that the save will not write needs no backup.
+    FileFacts facts;
+    std::FILE* game = fileopen(gamepath.c_str(), "rb", facts);
+    if (!game)
+        return exitok;
+    if (facts.size_bytes != identifiedsize() || !facts.ownerwritable) {
+        fileclose(game);
+        return exitok;
+    }
+    bool denied = false;
+    std::FILE* backup = filecreate("gp.bak", denied);
+    if (!backup) {
+        fileclose(game);
+        return denied ? exitok : exitgamewrite;
+    }
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(facts.size_bytes));
+    bool copied = fileread(game, bytes.data(), bytes.size()) &&
+                  filewrite(backup, bytes.data(), bytes.size()) && filesync(backup) &&
+                  fileclose(backup);
+    fileclose(backup);
+    fileclose(game);
+    if (copied)
+        return exitok;
+    fileremove("gp.bak");
+    return exitgamewrite;
+}
+
 ExitCode writegametables() {
-    // Never write into a file that is no longer the build identified at
-    // start-up: the offsets would land in the wrong place.
-    if (!stillidentified())
-        return exitgameopen;
-    gamefile = fileopen(gamepath.c_str(), "r+b");
+    // The file is checked on the handle that is written, never by name
+    // first: a file swapped in meanwhile, or no longer the build identified
+    // at start-up, would have the tables written in the wrong place.
+    FileFacts facts;
+    gamefile = fileopen(gamepath.c_str(), "r+b", facts);
     if (!gamefile)
         return exitgameopen;
-
-    if (!fileseek(gamefile, gameoffsets.marker))
-        return failwrite(exitgameseek);
-    if (!filewrite(gamefile, markerblock, sizeof markerblock))
-        return failwrite(exitgamewrite);
-
-    if (!fileseek(gamefile, gameoffsets.performance))
-        return failwrite(exitgameseek);
-    for (int team = 0; team < gameteamcount; ++team) {
-        uint8_t bytes[2];
-        writele16(bytes, teamtable[team].performance);
-        if (!filewrite(gamefile, bytes, 2))
-            return failwrite(exitgamewrite);
+    if (facts.size_bytes != identifiedsize() || !facts.ownerwritable) {
+        fileclose(gamefile);
+        return exitgameopen;
     }
 
-    if (ExitCode result = writeratings(gameoffsets.qratings, &TeamRecord::qrating))
-        return result;
-    if (ExitCode result = writeratings(gameoffsets.rratings, &TeamRecord::rrating))
-        return result;
-
-    if (!fileseek(gamefile, gameoffsets.colours))
-        return failwrite(exitgameseek);
-    for (int team = 0; team < gameteamcount; ++team)
-        if (!filewrite(gamefile, teamtable[team].livery, sizeof teamtable[team].livery))
-            return failwrite(exitgamewrite);
-
-    uint8_t numbers[2 * gameteamcount];
-    for (int team = 0; team < gameteamcount; ++team) {
-        numbers[2 * team] = static_cast<uint8_t>(teamtable[team].drivernumber[0]);
-        numbers[2 * team + 1] = static_cast<uint8_t>(teamtable[team].drivernumber[1]);
+    static GameRange ranges[6];
+    fillranges(ranges);
+    for (GameRange& range : ranges) {
+        if (!fileseek(gamefile, range.offset)) {
+            fileclose(gamefile);
+            return exitgameseek;
+        }
+        if (!fileread(gamefile, range.before, range.size)) {
+            fileclose(gamefile);
+            return exitgamewrite;
+        }
     }
-    if (!fileseek(gamefile, gameoffsets.drivernumbers))
-        return failwrite(exitgameseek);
-    if (!filewrite(gamefile, numbers, sizeof numbers))
-        return failwrite(exitgamewrite);
+    fillnewbytes(ranges);
 
+    for (const GameRange& range : ranges) {
+        if (!fileseek(gamefile, range.offset))
+            return rollback(ranges, exitgameseek);
+        for (std::size_t at = 0; at < range.size; at += range.chunk)
+            if (!filewrite(gamefile, range.after + at, range.chunk))
+                return rollback(ranges, exitgamewrite);
+    }
     if (!filesync(gamefile))
-        return failwrite(exitgamewrite);
+        return rollback(ranges, exitgamewrite);
+    // Everything is on disk; a close that fails now loses nothing.
     if (!fileclose(gamefile))
         return exitgamewrite;
     return exitok;

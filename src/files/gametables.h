@@ -40,6 +40,15 @@ ExitCode identifygame();
 // Fills all 20 records from the game: 0, or 1 open, 2 seek, 3 read failed.
 // On failure gamefile stays open for exitwithcode to close.
 ExitCode readgametables();
-// Writes the marker and teams 0..17: 0, or 1 open (or "gp.exe" no longer the
-// identified build), 2 seek, 5 write failed. Always closes the file.
+// Before the first save that will write "gp.exe": when the directory holds no
+// "gp.bak" (in any case of letters), copies "gp.exe" whole to "gp.bak" and
+// puts it on disk. An existing backup is never touched, and a directory that
+// takes no new file gets none. 0, or 5 when a copy was begun but could not be
+// completed (it is removed again).
+ExitCode backupgame();
+// Writes the marker and teams 0..17: 0, or 1 when "gp.exe" cannot be opened,
+// is no longer a regular file of the identified build's size or is marked
+// read-only, 2 seek, 5 read or write failed. All or nothing: after a failed
+// step the old bytes are written back, so the file is the old one or the new
+// one whole. Always closes the file.
 ExitCode writegametables();

@@ -25,6 +25,17 @@ int16_t duplicatenumbers() {
 
 ExitCode savefiles(std::string& failedfile) {
     failedfile.clear();
+    // The backup is made before any file is written, so a save that cannot
+    // make one changes nothing; and only for a save that gets as far as the
+    // game.
+    if (!settingswritable()) {
+        failedfile = "pado.dta";
+        return exitsettingswrite;
+    }
+    if (ExitCode result = backupgame()) {
+        failedfile = "gp.bak";
+        return result;
+    }
     if (ExitCode result = writesettings()) {
         failedfile = "pado.dta";
         return result;

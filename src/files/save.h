@@ -11,8 +11,9 @@
 int16_t duplicatenumbers();
 // Writes the settings file and then the game's tables, as "W" does once the
 // duplicate test has passed: 0, or the code of the failed write (9 for the
-// settings file; 1, 2 or 5 for the game), with failedfile naming the file
-// that could not be written. Plays no tone.
+// settings file; 1, 2 or 5 for the game; 5 for a backup "gp.bak" begun but
+// not completed, before anything else is written), with failedfile naming
+// the file that could not be written. Plays no tone.
 ExitCode savefiles(std::string& failedfile);
 // Refuses duplicates with the double tone; otherwise writes the settings file
 // and then the game's tables, answering with the high or the low tone.

@@ -7,6 +7,7 @@
 #include "files/gametables.h"
 #include "screen/services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -24,24 +22,6 @@ namespace {
 // The name the directory search found the settings file under at start-up;
 // a save writes the file under that name.
 std::string settingsname = "pado.dta";
-
-#ifdef _WIN32
-// The name as found. A link in its place would be replaced by the saved file;
-// the file it names stays as it was.
-std::string settingspath() {
-    return settingsname;
-}
-#else
-// A symbolic link is followed, so the save replaces the file the link names.
-std::string settingspath() {
-    std::string path = settingsname;
-    if (char* target = realpath(path.c_str(), nullptr)) {
-        path = target;
-        std::free(target);
-    }
-    return path;
-}
-#endif
 
 ExitCode readformat100() {
     std::FILE* numbers = fileopen(gamepath.c_str(), "rb");
@@ -80,11 +60,92 @@ ExitCode readformat100() {
     return exitok;
 }
 
-// A failed save must leave no temporary file behind.
-ExitCode abandon(std::FILE*& file, const std::string& temppath) {
+bool writerecords(std::FILE* file) {
+    for (const TeamRecord& team : teamtable)
+        if (!filewrite(file, &team, sizeof team))
+            return false;
+    return true;
+}
+
+// The old file's first bytes and its size, for putting it back.
+struct OldSettings {
+    uint8_t bytes[format130size];
+    std::size_t count;
+    int64_t size_bytes;
+};
+
+ExitCode restore(std::FILE*& file, const OldSettings& old) {
+    if (fileseek(file, 0) && filewrite(file, old.bytes, old.count) &&
+        filetruncate(file, old.size_bytes))
+        filesync(file);
     fileclose(file);
-    fileremove(temppath);
     return exitsettingswrite;
+}
+
+// Rewrites the existing file through its own name, which keeps everything
+// about it (owner, mode, other links). After a failed step the bytes it held
+// are put back, so it is the old file or the new one whole.
+ExitCode rewriteinplace(const std::string& path) {
+    FileFacts facts;
+    std::FILE* file = fileopen(path.c_str(), "r+b", facts);
+    if (!file)
+        return exitsettingswrite;
+    static OldSettings old;
+    old.size_bytes = facts.size_bytes;
+    old.count = static_cast<std::size_t>(std::min<int64_t>(facts.size_bytes, format130size));
+    if (!facts.ownerwritable || !fileread(file, old.bytes, old.count)) {
+        fileclose(file);
+        return exitsettingswrite;
+    }
+    if (!fileseek(file, 0) || !writerecords(file) || !filetruncate(file, format130size) ||
+        !filesync(file))
+        return restore(file, old);
+    return fileclose(file) ? exitok : exitsettingswrite;
+}
+
+enum class Replaced { done, failed, notpossible };
+
+// Writes the table to the temporary file and puts it in the old one's place
+// in one step, so even a save cut off midway leaves the old file or the new.
+// Only where the result is the same as a rewrite: the directory takes the new
+// file, and it gets the old one's owner, group and mode.
+Replaced replacewhole(const std::string& path, const std::string& temppath, bool exists,
+                      const FileFacts& old) {
+    bool denied = false;
+    std::FILE* file = filecreate(temppath, denied);
+    if (!file)
+        return Replaced::notpossible;
+    if (exists && !filecopyowner(file, old)) {
+        fileclose(file);
+        fileremove(temppath);
+        return Replaced::notpossible;
+    }
+#ifdef _WIN32
+    // A hidden or system file stays one.
+    DWORD attributes = exists ? GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        if (DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+            SetFileAttributesA(temppath.c_str(), kept);
+#endif
+    if (!writerecords(file) || !filesync(file) || !fileclose(file)) {
+        fileclose(file);
+        fileremove(temppath);
+        return Replaced::failed;
+    }
+    if (!filereplace(temppath, path)) {
+        fileremove(temppath);
+        return Replaced::notpossible;
+    }
+    return Replaced::done;
+}
+
+// The file a save writes, and what it is now. Only a regular file is ever
+// written: a device, FIFO or directory under the name stays exactly as it
+// is. Nor is a file marked read-only, even where the system would let us (as
+// it lets root).
+bool settingstarget(std::string& path, bool& exists, FileFacts& old) {
+    return resolvepath(settingsname, path, exists) &&
+           (!exists || (pathfacts(path, old) && old.regular && old.ownerwritable));
 }
 
 } // namespace
@@ -103,7 +164,7 @@ ExitCode loadgamedata() {
         return result;
 
     std::string found;
-    int32_t size_bytes = 0;
+    int64_t size_bytes = 0;
     bool present = findfile("pado.dta", found, size_bytes);
     settingsname = present ? found : "pado.dta";
     SettingsFormat format = settingsunused;
@@ -129,58 +190,29 @@ ExitCode loadgamedata() {
     return readgametables();
 }
 
+bool settingswritable() {
+    std::string path;
+    bool exists = false;
+    FileFacts old;
+    return settingstarget(path, exists, old);
+}
+
 ExitCode writesettings() {
-    std::string path = settingspath();
-#ifdef _WIN32
-    DWORD old = GetFileAttributesA(path.c_str());
-    bool replacing = old != INVALID_FILE_ATTRIBUTES;
-    // A file marked read-only refuses the save. The system would refuse to
-    // open or replace it, but not every implementation of it does (Wine run
-    // by root does not).
-    if (replacing && (old & FILE_ATTRIBUTE_READONLY))
+    std::string path;
+    bool exists = false;
+    FileFacts old;
+    if (!settingstarget(path, exists, old))
         return exitsettingswrite;
-#else
-    struct stat old;
-    bool replacing = stat(path.c_str(), &old) == 0;
-#endif
-    // A settings file the user may not write stays as it is, although the
-    // directory would let us replace it.
-    if (replacing) {
-        std::FILE* probe = fileopen(path.c_str(), "r+b");
-        if (!probe || !fileclose(probe))
+    // One fixed name, so a save cut off before its rename leaves at most one
+    // such file, which the next save clears away.
+    std::string temppath = path + ".tmp";
+    fileremove(temppath);
+    if (!exists || old.links == 1) {
+        Replaced replaced = replacewhole(path, temppath, exists, old);
+        if (replaced == Replaced::done)
+            return exitok;
+        if (replaced == Replaced::failed || !exists)
             return exitsettingswrite;
     }
-
-    std::string temppath;
-    std::FILE* file = filecreatetemp(path, temppath);
-    if (!file)
-        return exitsettingswrite;
-#ifdef _WIN32
-    // A hidden or system file stays one; its access rights, like those of
-    // any new file, come from the directory.
-    if (DWORD kept = replacing ? old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0)
-        SetFileAttributesA(temppath.c_str(), kept);
-#else
-    if (replacing) {
-        fchmod(fileno(file), old.st_mode & 07777);
-        // Keeps the owner where the system lets us (it does for root).
-        if (fchown(fileno(file), old.st_uid, old.st_gid) != 0) {
-        }
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fileno(file), 0666 & ~mask);
-    }
-#endif
-
-    for (const TeamRecord& team : teamtable)
-        if (!filewrite(file, &team, sizeof team))
-            return abandon(file, temppath);
-    if (!filesync(file) || !fileclose(file))
-        return abandon(file, temppath);
-    if (!filereplace(temppath, path)) {
-        fileremove(temppath);
-        return exitsettingswrite;
-    }
-    return exitok;
+    return rewriteinplace(path);
 }

@@ -22,6 +22,12 @@ ExitCode loadgamedata();
 // Reads the open settings file (gamefile) of that format: 0; 8 when it is
 // short; for format 100 also 1, 2 or 3 from the game's driver numbers.
 ExitCode readsettings(SettingsFormat format);
-// Writes the whole table as a new format-130 file that replaces the old one
-// only once it is complete on disk: 0, or 9 with the old file untouched.
+// Writes the whole table as a format-130 file: 0, or 9 with the old file
+// (or none) left as it was. Where the directory allows and nothing about the
+// file would change, a complete new file replaces the old one in one step;
+// else the file is rewritten in place and put back on failure. A file that is
+// not regular, or is marked read-only, is refused before anything is written.
 ExitCode writesettings();
+// False when writesettings would refuse at once: a name that leads nowhere, a
+// file that is not regular, or one marked read-only.
+bool settingswritable();
