@@ -4,8 +4,10 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "files/namefile.h"
 #include "samplegame.h"
 #include "screen/carview.h"
+#include "screen/font.h"
 #include "screen/layout.h"
 #include "screen/pngimage.h"
 #include "screen/services.h"
@@ -336,6 +338,48 @@ TEST(StartupScreen, MatchesTheReviewedReference) {
         FAIL() << "start-up screen differs from " << reference << "; see " << actual;
     }
     std::filesystem::remove(actual);
+}
+
+// Name files come from DOS, so an accented letter in a name is a code page
+// 437 byte; each must come out as its own glyph, cell for cell, and not as the
+// hollow box of the control bytes.
+TEST(StartupScreen, DrawsCodePage437LettersInNamesAsTheirGlyphs) {
+    struct Case {
+        int team;
+        std::string_view name;
+        int column; // of the accented letter in the row
+    };
+    const Case cases[] = {
+        {1, "M\x84rklin"sv, 1},     // ä
+        {2, "\x90quipe Bleu"sv, 0}, // É
+        {3, "Mu\xA4oz Sport"sv, 2}, // ñ
+        {4, "Gro\xE1mann"sv, 3},    // ß
+    };
+    TempDir game;
+    makesamplegame(game);
+    std::vector<uint8_t> names = readbytes(game / samplenamefilename);
+    for (const Case& c : cases) {
+        uint8_t* field = &names[teamnamesoffset + teamrecordsize * c.team];
+        std::memset(field, 0, teamrecordsize);
+        std::memcpy(field, c.name.data(), c.name.size());
+    }
+    writebytes(game / samplenamefilename, names);
+    StartupRun startup = startupscreen(game);
+    ASSERT_EQ(startup.run.status, 99) << startup.run.err;
+
+    for (const Case& c : cases) {
+        uint8_t byte = static_cast<uint8_t>(c.name[c.column]);
+        const uint8_t* glyph = fontglyphs[byte];
+        EXPECT_NE(std::memcmp(glyph, fontglyphs[0x01], 8), 0) << "byte " << int(byte);
+        int left = 1 + 8 * c.column, top = 9 * c.team + 1;
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 8; ++column) {
+                bool set = glyph[row] & (0x80 >> column);
+                EXPECT_EQ(startup.screen.at(left + column, top + row), set ? white : rowgrey)
+                    << "byte " << int(byte) << " " << where(left + column, top + row);
+            }
+        }
+    }
 }
 
 // ---- Widgets in-process ----
