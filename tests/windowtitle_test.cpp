@@ -79,13 +79,25 @@ int prepare(const TempDir& dir, GameSetup setup) {
     return -1;
 }
 
+struct TitleCase {
+    const char* name;
+    GameSetup setup;
+    std::vector<const char*> presses;
+    std::vector<std::string> expected;
+};
+
+void runcases(const std::vector<TitleCase>& cases) {
+    for (const TitleCase& c : cases) {
+        TempDir dir;
+        int uid = prepare(dir, c.setup);
+        RunResult run = runheadless(dir, scriptof(c.presses), {"names.nam"}, {.uid = uid});
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(titles(run.trace), c.expected) << c.name << "\n" << run.trace;
+    }
+}
+
 TEST(WindowTitle, SaysEachSavesOutcomeUntilTheNextEdit) {
-    const struct {
-        const char* name;
-        GameSetup setup;
-        std::vector<const char*> presses;
-        std::vector<std::string> expected;
-    } cases[] = {
+    runcases({
         // Selecting a team is no edit: the outcome stays. An edit that
         // brings back the saved table brings back the plain title.
         {"saved",
@@ -97,6 +109,13 @@ TEST(WindowTitle, SaysEachSavesOutcomeUntilTheNextEdit) {
          {save, row5, plus, save, minus},
          {"PADO - not saved: two seats have driver number 33", "PADO *",
           "PADO - not saved: two seats have driver number 33", "PADO"}},
+    });
+}
+
+// Apart from the cases above: these run as another user, which the Windows
+// build's checks under Wine cannot.
+TEST(WindowTitle, NamesTheFileThatCouldNotBeWrittenUntilTheNextEdit) {
+    runcases({
         {"read-only settings file",
          GameSetup::readonlysettings,
          {save, plus, minus},
@@ -106,14 +125,7 @@ TEST(WindowTitle, SaysEachSavesOutcomeUntilTheNextEdit) {
          GameSetup::readonlygame,
          {plus, save, plus},
          {"PADO *", "PADO - not saved: cannot write gp.exe", "PADO *"}},
-    };
-    for (const auto& c : cases) {
-        TempDir dir;
-        int uid = prepare(dir, c.setup);
-        RunResult run = runheadless(dir, scriptof(c.presses), {"names.nam"}, {.uid = uid});
-        EXPECT_EQ(run.status, 0) << c.name;
-        EXPECT_EQ(titles(run.trace), c.expected) << c.name << "\n" << run.trace;
-    }
+    });
 }
 
 TEST(WindowTitle, SaveTellsTheTimeOfDayAtItsEnd) {
