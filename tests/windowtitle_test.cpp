@@ -116,14 +116,17 @@ TEST(WindowTitle, SaysEachSavesOutcomeUntilTheNextEdit) {
 // build's checks under Wine cannot.
 TEST(WindowTitle, NamesTheFileThatCouldNotBeWrittenUntilTheNextEdit) {
     runcases({
+        // A failed save leaves the loaded table as the saved one: undoing
+        // the edit brings back the plain title, and only that.
         {"read-only settings file",
          GameSetup::readonlysettings,
-         {save, plus, minus},
-         {"PADO - not saved: cannot write pado.dta", "PADO *", "PADO"}},
-        // The settings file was written, the game was not: still unsaved.
+         {plus, save, minus},
+         {"PADO *", "PADO - not saved: cannot write pado.dta", "PADO"}},
+        // The settings file was written, the game was not: still unsaved,
+        // also once the table is back to what the failed save held.
         {"read-only game",
          GameSetup::readonlygame,
-         {plus, save, plus},
+         {plus, save, plus, minus},
          {"PADO *", "PADO - not saved: cannot write gp.exe", "PADO *"}},
     });
 }
