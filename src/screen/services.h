@@ -1,5 +1,5 @@
-// The platform services: graphics, mouse, speaker, clock and console. The
-// editor reaches the machine only through these functions.
+// The platform services: graphics, mouse, speaker, clock, console and the
+// window's title. The editor reaches the machine only through these functions.
 //
 // Drawing is portable (graphics.cpp): it writes palette indices into one
 // 320 x 200 framebuffer. A backend (the SDL window, or the scripted headless
@@ -83,8 +83,8 @@ int gettime();
 // Waits for one key without echo; returns at once at end of input.
 void getch();
 
-// The local time of day, for what the editor tells the user about a save.
-// The scripted backend takes it from its virtual clock, so runs repeat.
+// The local time of day, read by the window title after each save. The
+// scripted backend takes it from its virtual clock, so runs repeat.
 struct TimeOfDay {
     int hours;
     int minutes;
