@@ -68,6 +68,7 @@ TEST(Save, DuplicateNumbersAcrossAllTwentyTeams) {
             if (i != c.team_a && i != c.team_b && teamtable[i].drivernumber[0] == c.number)
                 teamtable[i].drivernumber[0] = 0;
         EXPECT_EQ(duplicatenumbers(), c.duplicate ? 1 : 0) << int(c.number);
+        EXPECT_EQ(duplicatenumber(), c.duplicate ? c.number : 0) << int(c.number);
     }
 }
 

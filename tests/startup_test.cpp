@@ -127,6 +127,13 @@ TEST(Startup, WithoutADisplayTheFirstDrawingEndsTheProgram) {
     EXPECT_EQ(run.out, "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>" +
                            namefeeds +
                            "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
+    // Why, on standard error only: one line with the display system's
+    // reason and what is needed.
+    EXPECT_EQ(count(run.err, "\n"), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("pado: cannot open its window (", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("not available"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("graphical session"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
 }
 
 TEST(Headless, ScriptEndWritesTheScreen) {

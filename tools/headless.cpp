@@ -4,6 +4,12 @@
 //
 // Runs the editor with ARG... as its command line. Script lines: "press X Y",
 // "release", "wait MS", "key"; blank lines and "#" comments are ignored.
+//
+// The trace has one line per traced call, each starting with the virtual time
+// in milliseconds (T): "T sound HZ", "T nosound", "T delay MS", "T hide",
+// "T show", and "T title TEXT" whenever the window's title changes (the rest
+// of the line is the new title; the window opens titled "PADO"). The
+// virtual clock starts at midnight, which is the time of day a save tells.
 #include "screen/headless.h"
 #include "core/startup.h"
 

@@ -77,8 +77,9 @@ holder=$!
 # POSIX mode, the soak (its many runs would take long under Wine), and those
 # that run the Linux programs themselves.
 tests='Startup.*:Headless.*:NameFileStartup.*:SaveStartup.*:SettingsStartup.*:EventLoop.*'
-tests=$tests':ValuesStartup.*:StartupScreen.*'
+tests=$tests':ValuesStartup.*:StartupScreen.*:WindowTitle.*'
 excluded='SaveStartup.ReadOnly*:SettingsStartup.UnreadableFileOfKnownSizeFallsBackSilently'
+excluded=$excluded':WindowTitle.NamesTheFileThatCouldNotBeWrittenUntilTheNextEdit'
 excluded=$excluded':SaveStartup.NewSettingsFileKeepsTheOldOnesPermissions:Startup.WithoutADisplay*'
 excluded=$excluded':Startup.UsageIsCheckedBeforeAnyFileIsTouched'
 PADO_HEADLESS_COMMAND=$bin/pado-headless "$root/build/tests/pado-tests" --gtest_brief=1 \

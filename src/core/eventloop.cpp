@@ -3,6 +3,7 @@
 
 #include "core/startup.h"
 #include "core/teamtable.h"
+#include "core/windowtitle.h"
 #include "edit/livery.h"
 #include "edit/values.h"
 #include "files/save.h"
@@ -32,7 +33,7 @@ void stepforward() {
 // In the order of testing. Mouse units, bounds included.
 constexpr RegionAction regions[] = {
     {{624, 192, 639, 199}, [] { exitwithcode(exitok); }},
-    {{624, 0, 639, 7}, savegamedata},
+    {{624, 0, 639, 7}, [] { titleforsave(savegamedata()); }},
     {{254, 100, 354, 116}, copylivery},
     {{254, 118, 354, 134}, pastelivery},
     {{254, 148, 354, 164}, undolivery},
@@ -95,6 +96,7 @@ void eventloop() {
             continue;
         }
         dispatch();
+        updatetitle();
         // Every pressed pass counts, inside a region or not; every fourth
         // halves the wait until it is down to 5 ms.
         if (++passes > passesperhalving) {

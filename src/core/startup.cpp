@@ -2,6 +2,7 @@
 #include "core/startup.h"
 
 #include "core/eventloop.h"
+#include "core/windowtitle.h"
 #include "files/fileio.h"
 #include "files/namefile.h"
 #include "files/settings.h"
@@ -86,6 +87,7 @@ void startup(int argc, char** argv) {
     if (ExitCode result = loadgamedata())
         exitwithcode(result);
     readnamefile(argv[1]);
+    starttitle();
     opengraphics();
     loadpalette();
     drawscreen();

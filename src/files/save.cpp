@@ -6,7 +6,7 @@
 #include "files/settings.h"
 #include "screen/services.h"
 
-int16_t duplicatenumbers() {
+int8_t duplicatenumber() {
     // One mark for every value a signed byte can hold, so numbers a damaged
     // file gave (negative ones included) are compared like any other.
     bool marked[256] = {};
@@ -16,11 +16,15 @@ int16_t duplicatenumbers() {
                 continue;
             uint8_t mark = static_cast<uint8_t>(number);
             if (marked[mark])
-                return 1;
+                return number;
             marked[mark] = true;
         }
     }
     return 0;
+}
+
+int16_t duplicatenumbers() {
+    return duplicatenumber() != 0 ? 1 : 0;
 }
 
 ExitCode savefiles(std::string& failedfile) {
@@ -47,8 +51,9 @@ ExitCode savefiles(std::string& failedfile) {
     return exitok;
 }
 
-void savegamedata() {
-    if (duplicatenumbers()) {
+SaveOutcome savegamedata() {
+    SaveOutcome outcome;
+    if (int8_t shared = duplicatenumber()) {
         sound(150);
         delay(100);
         nosound();
@@ -56,16 +61,19 @@ void savegamedata() {
         sound(200);
         delay(100);
         nosound();
-        return;
+        outcome.result = SaveResult::duplicate;
+        outcome.sharednumber = shared;
+        return outcome;
     }
-    std::string failedfile;
-    if (savefiles(failedfile) != exitok) {
+    if (savefiles(outcome.failedfile) != exitok) {
         sound(100);
         delay(500);
         nosound();
+        outcome.result = SaveResult::writefailed;
     } else {
         sound(600);
         delay(100);
         nosound();
     }
+    return outcome;
 }

@@ -26,6 +26,13 @@ void requiregraphics() {
         return;
     std::printf("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
     std::fflush(stdout);
+    // The message above is all a DOS user saw; on a desktop the cause is
+    // usually a missing session, which the display system can name.
+    const char* reason = backendfailure();
+    std::fprintf(stderr,
+                 "pado: cannot open its window (%s); it needs a graphical session, "
+                 "such as an X display named by DISPLAY\n",
+                 *reason ? reason : "no display was opened");
     std::exit(255);
 }
 

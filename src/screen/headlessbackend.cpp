@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +150,14 @@ bool backendopen() {
     return true;
 }
 
+const char* backendfailure() {
+    return "";
+}
+
+void settitle(const char* text) {
+    trace((std::string("title ") + text).c_str());
+}
+
 void backendclose() {
     writescreen();
 }
@@ -213,6 +222,13 @@ void delay(int delay_ms) {
 
 int gettime() {
     return static_cast<int>((now_ms / 10) % 100);
+}
+
+TimeOfDay timeofday() {
+    // The virtual clock starts the run at midnight.
+    long long seconds = now_ms / 1000;
+    return {static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 60 % 60),
+            static_cast<int>(seconds % 60)};
 }
 
 void getch() {

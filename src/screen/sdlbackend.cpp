@@ -1,8 +1,10 @@
-// The desktop backend on SDL2: a resizable window that shows the 320 x 200
-// screen at the 4:3 shape of a monitor, the left mouse button as the DOS mouse
-// driver reports it, a square wave on the sound card for the PC speaker, the
-// wall clock, and a raw key read on the console.
+// The desktop backend on SDL2: a resizable window, full screen on Alt+Enter
+// or F11, that shows the 320 x 200 screen at the 4:3 shape of a monitor and
+// carries the editor's title, the left mouse button as the DOS mouse driver
+// reports it, a square wave on the sound card for the PC speaker, the wall
+// clock, and a raw key read on the console.
 #include "screen/services.h"
+#include "screen/windowsize.h"
 
 #include <SDL.h>
 
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +90,10 @@ constexpr auto idleframe = std::chrono::milliseconds(16);
 constexpr int16_t toneamplitude = 3000;
 
 SDL_Window* window = nullptr;
+// What settitle last asked for, kept for a window opened after it.
+std::string title = "PADO";
+// Why the display could not be opened, taken before SDL_Quit forgets it.
+std::string openfailure;
 
 // The screen is scaled on the processor straight into the window's own
 // surface, which SDL hands to the display system as it is (on X11 a shared
@@ -330,12 +338,35 @@ void present() {
 #endif
 }
 
+// Alt+Enter and F11, the desktop's usual keys for full screen. The editor
+// reads no other key from the window.
+bool fullscreenkey(const SDL_KeyboardEvent& key) {
+    if (key.repeat)
+        return false;
+    SDL_Keycode code = key.keysym.sym;
+    if (code == SDLK_F11)
+        return true;
+    return (code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+}
+
+// Borderless full screen on the window's display, at the desktop's own mode,
+// and back; present letterboxes the screen in whatever size results.
+void togglefullscreen() {
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    stale = true;
+}
+
 // Applies one event. Presses latch only while the program is idle in
 // querypress; during a delay the button just follows the events.
 void handle(const SDL_Event& event, bool idle) {
     switch (event.type) {
     case SDL_QUIT:
         quitrequested = true;
+        break;
+    case SDL_KEYDOWN:
+        if (fullscreenkey(event.key))
+            togglefullscreen();
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -477,11 +508,38 @@ class QuietStandardError {
 // SDL falls back to drivers that draw nowhere when no display is reachable;
 // an editor in such a window would wait unseen for clicks that cannot come.
 // They remain available when asked for by name (SDL_VIDEODRIVER).
+bool nowheredriver(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
+}
+
 bool drawsnowhere(const char* driver) {
     if (!driver || SDL_GetHint(SDL_HINT_VIDEODRIVER))
         return false;
-    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-           std::strcmp(driver, "evdev") == 0;
+    return nowheredriver(driver);
+}
+
+// Why each driver that could show a window turned down the start, in SDL's
+// words ("x11 not available; wayland not available"): when SDL falls back to
+// a driver that draws nowhere, its own error no longer says.
+std::string displayreasons() {
+    QuietStandardError quiet;
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!driver || nowheredriver(driver))
+            continue;
+        SDL_ClearError();
+        if (SDL_VideoInit(driver) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        if (!reasons.empty())
+            reasons += "; ";
+        reasons += *SDL_GetError() ? SDL_GetError() : driver;
+    }
+    SDL_Quit();
+    return reasons;
 }
 
 // Opens the default output for the tones, paused; 0 when it cannot.
@@ -552,13 +610,24 @@ bool backendopen() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "PADO");
+    openfailure.clear();
     bool opened = false;
     {
         QuietStandardError quiet;
         opened = SDL_Init(SDL_INIT_VIDEO) == 0;
     }
-    if (!opened || drawsnowhere(SDL_GetCurrentVideoDriver())) {
+    if (!opened) {
+        openfailure = SDL_GetError();
+        if (openfailure.empty())
+            openfailure = "the video system could not start";
         SDL_Quit();
+        return false;
+    }
+    if (drawsnowhere(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        openfailure = displayreasons();
+        if (openfailure.empty())
+            openfailure = "no video driver that shows a window";
         return false;
     }
     // On X11 the window's surface is to be the server's own shared image, not
@@ -568,20 +637,22 @@ bool backendopen() {
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    // The largest whole multiple of 320 x 240 that fits comfortably on the desktop.
-    int scale = 3;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        scale = std::min(usable.w * 85 / 100 / 320, usable.h * 85 / 100 / 240);
-        scale = std::max(scale, 1);
-    }
-    window = SDL_CreateWindow("PADO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The window opens centred on the first display, so that display's
+    // desktop sets its size.
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        usable = {};
+    WindowSize size = startwindowsize(usable.w, usable.h);
+    window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                         size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
+        openfailure = SDL_GetError();
         SDL_Quit();
         return false;
     }
     if (!SDL_GetWindowSurface(window)) {
+        openfailure = SDL_GetError();
         SDL_DestroyWindow(window);
         window = nullptr;
         SDL_Quit();
@@ -598,6 +669,16 @@ bool backendopen() {
     reporteddown = true;
     quitrequested = false;
     return true;
+}
+
+const char* backendfailure() {
+    return openfailure.c_str();
+}
+
+void settitle(const char* text) {
+    title = text;
+    if (window)
+        SDL_SetWindowTitle(window, title.c_str());
 }
 
 void backendclose() {
@@ -724,4 +805,13 @@ int gettime() {
     auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();
     return static_cast<int>(milliseconds % 1000 / 10);
+}
+
+TimeOfDay timeofday() {
+    std::time_t now = std::time(nullptr);
+    // One thread only, so the shared result of localtime is safe to read.
+    const std::tm* local = std::localtime(&now);
+    if (!local)
+        return {0, 0, 0};
+    return {local->tm_hour, local->tm_min, local->tm_sec};
 }

@@ -1,5 +1,5 @@
-// The platform services: graphics, mouse, speaker, clock and console. The
-// editor reaches the machine only through these functions.
+// The platform services: graphics, mouse, speaker, clock, console and the
+// window's title. The editor reaches the machine only through these functions.
 //
 // Drawing is portable (graphics.cpp): it writes palette indices into one
 // 320 x 200 framebuffer. A backend (the SDL window, or the scripted headless
@@ -83,10 +83,29 @@ int gettime();
 // Waits for one key without echo; returns at once at end of input.
 void getch();
 
+// The local time of day, read by the window title after each save. The
+// scripted backend takes it from its virtual clock, so runs repeat.
+struct TimeOfDay {
+    int hours;
+    int minutes;
+    int seconds;
+};
+TimeOfDay timeofday();
+
+// ---- Window ----
+
+// Shows text (ASCII) as the window's title, on the desktop's title bar and
+// never on the screen. The display opens titled "PADO"; the editor calls this
+// only when the title is to change.
+void settitle(const char* text);
+
 // ---- What a backend provides besides the mouse, speaker, clock and console ----
 
 // Opens the backend's display; false when there is none.
 bool backendopen();
+// Why the last backendopen failed, in the display system's own words; empty
+// when it did not fail.
+const char* backendfailure();
 void backendclose();
 // The framebuffer or palette changed; show it soon (at the latest at the next
 // query or wait).

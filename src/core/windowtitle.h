@@ -1,0 +1,21 @@
+// The window's title as the editor's one word to the user outside the screen:
+// whether the team table holds unsaved changes, and how the last save went.
+#pragma once
+
+#include "files/save.h"
+#include "screen/services.h"
+
+#include <string>
+
+// Takes the team table as it stands as the saved one ("PADO"). Called by
+// start-up once the name file has been read, before the event loop runs.
+void starttitle();
+// Tells how a save ended, until the next change of the table; a save that
+// wrote both files makes the table as it stands the saved one.
+void titleforsave(const SaveOutcome& outcome);
+// Called by the event loop after each operation it runs: when the table
+// changed, the title says whether it now differs from the saved one.
+void updatetitle();
+
+// The title after a save, with the time it ended.
+std::string savetitle(const SaveOutcome& outcome, TimeOfDay time);
