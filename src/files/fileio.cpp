@@ -208,9 +208,12 @@ bool filereplace(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return false;
     // Make the rename itself durable; a failure here loses nothing.
-    std::string directory = to.find('/') == std::string::npos ? "." : to.substr(0, to.rfind('/'));
-    if (directory.empty())
-        directory = "/";
+    // Built in one expression: assigning "/" afterwards makes GCC 12 at -O3
+    // warn of a memcpy overlap inside std::string that cannot happen.
+    std::size_t slash = to.rfind('/');
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : to.substr(0, slash);
     int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
     if (descriptor >= 0) {
         fsync(descriptor);
