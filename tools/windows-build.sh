@@ -20,45 +20,59 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$sources"
 
 # Debian's source packages, from the archives the system's binary packages
-# come from (every suite, the security suite included, so the sources are
-# those of the installed versions). apt works here from a state of its own
-# under build-windows: the deb-src entries, the indexes and the caches live
-# there, and the machine's own package sources and lists are never changed.
+# come from, so that they are the sources of what Debian ships: every suite,
+# the security suite first of all when it has a newer version. apt works
+# here from a state of its own under build-windows, removed afterwards: the
+# deb-src entries, the indexes and the caches live there, and the machine's
+# own package sources and lists are never changed.
 apt=$out/apt
-# Earlier versions of this script left a deb-src entry of their own in the
-# system's sources; it is taken away again.
-if [ -f /etc/apt/sources.list.d/pado-windows-src.sources ]; then
-    rm -f /etc/apt/sources.list.d/pado-windows-src.sources
-fi
-fetchsources() {
-    rm -rf "$apt"
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+# The system's Debian entries as deb-src entries; "nosecurity" leaves out
+# the security suite.
+writesources() {
     : >"$apt/sources.list"
-    found=
+    rm -f "$apt/sources.list.d/debian-src.sources"
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-            >"$apt/sources.list.d/debian-src.sources"
-        found=yes
+        awk -v skip="$1" 'BEGIN { RS = ""; ORS = "\n\n" }
+            skip == "nosecurity" && /-security/ { next } { print }' \
+            /etc/apt/sources.list.d/debian.sources |
+            sed 's/^Types:.*/Types: deb-src/' >"$apt/sources.list.d/debian-src.sources"
     fi
-    if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
-        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list"
-        found=yes
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+            if [ "$1" = nosecurity ]; then grep -v -- '-security' || true; else cat; fi \
+                >"$apt/sources.list"
     fi
-    if [ -z "$found" ]; then
+    if [ ! -s "$apt/sources.list" ] && [ ! -s "$apt/sources.list.d/debian-src.sources" ]; then
         echo "no Debian archive in /etc/apt/sources.list(.d/debian.sources) to take sources from" >&2
         return 1
     fi
-    # apt-get warns that it fetches as root; the log is shown if it fails.
+}
+# apt-get warns that it fetches as root; the log is shown if it fails.
+fetchfrom() {
+    writesources "$1" || return 1
+    rm -rf "${sources:?}"/*
     (
         set -- -o Dir::Etc::SourceList="$apt/sources.list" \
             -o Dir::Etc::SourceParts="$apt/sources.list.d" \
             -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
         apt-get "$@" update -qq && cd "$sources" && apt-get "$@" source -qq libsdl2 libpng1.6
-    ) >"$sources/fetch.log" 2>&1 || {
-        cat "$sources/fetch.log" >&2
-        return 1
-    }
+    ) >"$out/fetch.log" 2>&1
+}
+fetchsources() {
     rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    status=0
+    if ! fetchfrom all; then
+        # A mirror may carry the security suite's indexes but not its files.
+        echo "the sources could not be fetched from every suite; trying without the security suite:" >&2
+        grep '^E:' "$out/fetch.log" >&2 || true
+        fetchfrom nosecurity || {
+            cat "$out/fetch.log" >&2
+            status=1
+        }
+    fi
+    rm -rf "$apt"
+    return $status
 }
 sourcedir() {
     for directory in "$sources"/"$1"-*/; do
