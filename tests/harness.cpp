@@ -87,8 +87,9 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
     if (options.withoutdisplay)
         command = {PADO_WINDOWED};
     command.insert(command.end(), args.begin(), args.end());
-    if (options.uid >= 0)
-        chown(captures.path.c_str(), options.uid, options.uid);
+    // A run as another user that cannot write its captures tells nothing.
+    if (options.uid >= 0 && chown(captures.path.c_str(), options.uid, options.uid) != 0)
+        ADD_FAILURE() << "cannot give " << captures.path << " to user " << options.uid;
 
     // Output the test program has buffered must not be written again by the child.
     std::fflush(nullptr);
@@ -134,7 +135,9 @@ InDirectory::~InDirectory() {
 }
 
 void giveto(const TempDir& dir, int uid) {
-    chown(dir.path.c_str(), uid, uid);
+    if (chown(dir.path.c_str(), uid, uid) != 0)
+        ADD_FAILURE() << "cannot give " << dir.path << " to user " << uid;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path))
-        chown(entry.path().c_str(), uid, uid);
+        if (chown(entry.path().c_str(), uid, uid) != 0)
+            ADD_FAILURE() << "cannot give " << entry.path() << " to user " << uid;
 }

@@ -15,3 +15,6 @@ installpackages() {
 }
 
 buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev"
+# The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
+# which looks at the programs with file; lintian checks the result.
+packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev dpkg-dev file lintian"

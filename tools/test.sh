@@ -1,22 +1,23 @@
 #!/bin/sh
 # Builds everything and runs the whole test suite, once plainly and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then once more with clang,
-# building the fuzz targets and replaying their seed corpora.
+# building the fuzz targets and replaying their seed corpora. Warnings are
+# errors in all three.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 installpackages $buildpackages xvfb xauth xdotool imagemagick openbox x11-utils clang libclang-rt-14-dev
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPADO_WERROR=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPADO_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPADO_SANITIZE=ON -DPADO_WERROR=ON >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DPADO_SANITIZE=ON -DPADO_FUZZ=ON -DPADO_TESTS=OFF >/dev/null
+    -DPADO_SANITIZE=ON -DPADO_FUZZ=ON -DPADO_TESTS=OFF -DPADO_WERROR=ON >/dev/null
 cmake --build build-fuzz
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs"

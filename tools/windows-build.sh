@@ -1,10 +1,12 @@
 #!/bin/sh
 # Cross-builds pado for 64-bit Windows with Debian's mingw-w64 toolchain and
 # packs build-windows/pado-windows.zip: pado.exe, which needs no DLL beside
-# it, and a short read-me. SDL2 and libpng are built here from Debian's source
-# packages with the same toolchain and linked in; zlib comes as Debian's
-# mingw-w64 package. pado-headless.exe, for the tests under Wine, is built
-# beside pado.exe but not packed.
+# it, a short read-me, pado's licence and the licence notices of what
+# pado.exe links. SDL2 is built here from Debian's source package with the
+# same toolchain and linked into pado.exe with the compiler's runtime.
+# pado-headless.exe, for the tests under Wine, is built beside it but not
+# packed; it also links libpng, built the same way, and zlib, from Debian's
+# mingw-w64 package.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -17,24 +19,60 @@ prefix=$out/prefix
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$sources"
 
-# Debian's source packages, from the archive the binary packages come from:
-# its first entry, mirrored as a deb-src entry in a file of our own.
-sourcelist=/etc/apt/sources.list.d/pado-windows-src.sources
-fetchsources() {
-    if [ ! -f "$sourcelist" ]; then
-        if [ ! -f /etc/apt/sources.list.d/debian.sources ]; then
-            echo "no /etc/apt/sources.list.d/debian.sources to mirror for source packages" >&2
-            return 1
-        fi
-        awk 'BEGIN { RS = ""; ORS = "\n" } NR == 1' /etc/apt/sources.list.d/debian.sources |
-            sed 's/^Types: deb$/Types: deb-src/' >"$sourcelist"
+# Debian's source packages, from the archives the system's binary packages
+# come from, so that they are the sources of what Debian ships: every suite,
+# the security suite first of all when it has a newer version. apt works
+# here from a state of its own under build-windows, removed afterwards: the
+# deb-src entries, the indexes and the caches live there, and the machine's
+# own package sources and lists are never changed.
+apt=$out/apt
+# The system's Debian entries as deb-src entries; "nosecurity" leaves out
+# the security suite.
+writesources() {
+    : >"$apt/sources.list"
+    rm -f "$apt/sources.list.d/debian-src.sources"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        awk -v skip="$1" 'BEGIN { RS = ""; ORS = "\n\n" }
+            skip == "nosecurity" && /-security/ { next } { print }' \
+            /etc/apt/sources.list.d/debian.sources |
+            sed 's/^Types:.*/Types: deb-src/' >"$apt/sources.list.d/debian-src.sources"
     fi
-    apt-get update -qq
-    # apt-get warns that it fetches as root; the log is shown if it fails.
-    (cd "$sources" && apt-get source -qq "$@") >"$sources/fetch.log" 2>&1 || {
-        cat "$sources/fetch.log" >&2
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+            if [ "$1" = nosecurity ]; then grep -v -- '-security' || true; else cat; fi \
+                >"$apt/sources.list"
+    fi
+    if [ ! -s "$apt/sources.list" ] && [ ! -s "$apt/sources.list.d/debian-src.sources" ]; then
+        echo "no Debian archive in /etc/apt/sources.list(.d/debian.sources) to take sources from" >&2
         return 1
-    }
+    fi
+}
+# apt-get warns that it fetches as root; the log is shown if it fails.
+fetchfrom() {
+    writesources "$1" || return 1
+    rm -rf "${sources:?}"/*
+    (
+        set -- -o Dir::Etc::SourceList="$apt/sources.list" \
+            -o Dir::Etc::SourceParts="$apt/sources.list.d" \
+            -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
+        apt-get "$@" update -qq && cd "$sources" && apt-get "$@" source -qq libsdl2 libpng1.6
+    ) >"$out/fetch.log" 2>&1
+}
+fetchsources() {
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    status=0
+    if ! fetchfrom all; then
+        # A mirror may carry the security suite's indexes but not its files.
+        echo "the sources could not be fetched from every suite; trying without the security suite:" >&2
+        grep '^E:' "$out/fetch.log" >&2 || true
+        fetchfrom nosecurity || {
+            cat "$out/fetch.log" >&2
+            status=1
+        }
+    fi
+    rm -rf "$apt"
+    return $status
 }
 sourcedir() {
     for directory in "$sources"/"$1"-*/; do
@@ -43,7 +81,7 @@ sourcedir() {
     return 1
 }
 sdlsource=$(sourcedir libsdl2) && pngsource=$(sourcedir libpng1.6) || {
-    fetchsources libsdl2 libpng1.6
+    fetchsources
     sdlsource=$(sourcedir libsdl2)
     pngsource=$(sourcedir libpng1.6)
 }
@@ -76,7 +114,7 @@ fi
 
 cmake -S . -B "$out/pado" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPADO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
-    -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
+    -DPADO_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
 cmake --build "$out/pado" --target pado pado-headless
 
 # The package: what a Windows user unpacks into the game's directory.
@@ -112,11 +150,63 @@ driver number (nothing is written), a low tone that a file could not be
 written (a PADO.DTA marked read-only is never changed).
 
 pado.exe needs nothing else installed.
+
+pado is free software under the MIT licence (LICENSE.txt). The files
+licence-*.txt hold the notices of the libraries built into pado.exe: SDL2
+(with its YUV conversion code), and the runtime libraries of mingw-w64 and
+of GCC.
 EOF
-# The notices of what is linked into pado.exe: SDL2 and mingw-w64's runtime
-# (its thread library asks for its notice to go with every copy).
-sed 's/$/\r/' "$sdlsource/LICENSE.txt" >"$package/licence-sdl2.txt"
-sed 's/$/\r/' /usr/share/doc/mingw-w64-common/copyright >"$package/licence-mingw-w64.txt"
-(cd "$package" && zip -q -X "$out/pado-windows.zip" pado.exe pado-readme.txt licence-sdl2.txt \
-    licence-mingw-w64.txt)
+# The licence notices of everything linked into pado.exe, as its link map
+# lists it. Each archive the linker took members from must have its notice
+# here; an archive that is new (another library, another runtime) stops the
+# build until its notice is added.
+map=$out/pado/pado.exe.map
+if [ ! -f "$map" ]; then
+    echo "no link map $map" >&2
+    exit 1
+fi
+# Archive members come in the map's first part as "path/libNAME.a(member)".
+sed -n '1,/^Discarded input sections/p' "$map" | grep -o '[^ /(]*\.a([^)]*)' | sort -u \
+    >"$out/linked-members.txt"
+sed 's/(.*//' "$out/linked-members.txt" | sort -u >"$out/linked-archives.txt"
+for archive in $(cat "$out/linked-archives.txt"); do
+    case $archive in
+    libSDL2.a) ;;
+    libstdc++.a | libgcc.a | libgcc_eh.a) ;;
+    # mingw-w64's start-up code and C runtime, its POSIX threads and the
+    # import libraries of the Windows system DLLs.
+    libmingw32.a | libmingwex.a | libmsvcrt.a | libmoldname.a | libpthread.a | libwinpthread.a) ;;
+    libkernel32.a | libuser32.a | libgdi32.a | libwinmm.a | libimm32.a | libole32.a | \
+        liboleaut32.a | libshell32.a | libversion.a | libadvapi32.a | libuuid.a | libsetupapi.a) ;;
+    *)
+        echo "pado.exe links $archive, for which the package has no licence notice" >&2
+        exit 1
+        ;;
+    esac
+done
+# Text files with the line ends every viewer on the system reads.
+crlf() {
+    sed 's/$/\r/' "$@"
+}
+crlf LICENSE >"$package/LICENSE.txt"
+# SDL2 under its zlib licence; inside it, the YUV conversion code of
+# yuv2rgb carries a BSD licence that asks for its notice with every binary.
+{
+    cat "$sdlsource/LICENSE.txt"
+    printf '\nSDL_rotate.c in SDL2 comes from SDL_gfx, Copyright (C) 2001-2011 Andreas\n'
+    printf 'Schiffler, under the same zlib licence. The YUV conversion code, linked\n'
+    printf 'into pado.exe, has its own notice: licence-sdl2-yuv2rgb.txt.\n'
+} | crlf >"$package/licence-sdl2.txt"
+files="pado.exe pado-readme.txt LICENSE.txt licence-sdl2.txt"
+if grep -q '^libSDL2\.a(yuv_rgb\.c\.obj)$' "$out/linked-members.txt"; then
+    crlf "$sdlsource/src/video/yuv2rgb/LICENSE" >"$package/licence-sdl2-yuv2rgb.txt"
+    files="$files licence-sdl2-yuv2rgb.txt"
+fi
+# mingw-w64's runtime (its thread library asks for its notice to go with
+# every copy), and GCC's runtime libraries (libstdc++, libgcc) under the GPL
+# with the GCC Runtime Library Exception.
+crlf /usr/share/doc/mingw-w64-common/copyright >"$package/licence-mingw-w64.txt"
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright >"$package/licence-gcc-runtime.txt"
+files="$files licence-mingw-w64.txt licence-gcc-runtime.txt"
+(cd "$package" && zip -q -X "$out/pado-windows.zip" $files)
 echo "built $out/pado-windows.zip"
