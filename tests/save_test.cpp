@@ -223,7 +223,7 @@ TEST(SaveShared, FilesWritableInDirectoriesThatAreNotOrAreShared) {
             // Write-only: the editor cannot load it, so start from the game.
             std::filesystem::remove(dir / "pado.dta");
             writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
-            chown((dir / "pado.dta").c_str(), c.fileowner, c.filegroup);
+            ASSERT_EQ(chown((dir / "pado.dta").c_str(), c.fileowner, c.filegroup), 0);
             chmod((dir / "pado.dta").c_str(), c.filemode);
         }
 
