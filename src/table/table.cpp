@@ -265,14 +265,20 @@ bool importtable(std::string_view text, TeamTable& table, std::vector<CsvProblem
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
         const int line = record.line;
+        long number = 0;
         if (record.fields.size() != columns.size()) {
             problems.push_back({line, std::to_string(record.fields.size()) +
                                           " fields where the header has " +
                                           std::to_string(columns.size())});
+            // The row still names its team when it can, so the team is not
+            // reported missing as well.
+            if (static_cast<std::size_t>(teamfield) < record.fields.size() &&
+                parsenumber(record.fields[teamfield], number) && number >= 1 &&
+                number <= teamcount && !teamline[number - 1])
+                teamline[number - 1] = line;
             continue;
         }
         const std::string& teamtext = record.fields[teamfield];
-        long number = 0;
         if (!parsenumber(teamtext, number)) {
             problems.push_back({line, "team " + quoted(teamtext) + " is not a number"});
             continue;
