@@ -1,7 +1,7 @@
 #!/bin/sh
 # Cross-builds pado for 64-bit Windows with Debian's mingw-w64 toolchain and
-# packs build-windows/pado-windows.zip: pado.exe, which needs no DLL beside
-# it, and a short read-me. SDL2 and libpng are built here from Debian's source
+# packs build-windows/pado-windows.zip: pado.exe and pado-table.exe, which
+# need no DLL beside them, and a short read-me. SDL2 and libpng are built here from Debian's source
 # packages with the same toolchain and linked in; zlib comes as Debian's
 # mingw-w64 package. pado-headless.exe, for the tests under Wine, is built
 # beside pado.exe but not packed.
@@ -77,13 +77,13 @@ fi
 cmake -S . -B "$out/pado" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPADO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
     -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-cmake --build "$out/pado" --target pado pado-headless
+cmake --build "$out/pado" --target pado pado-headless pado-table
 
 # The package: what a Windows user unpacks into the game's directory.
 package=$out/package
 rm -rf "$package" "$out/pado-windows.zip"
 mkdir -p "$package"
-cp "$out/pado/pado.exe" "$package/"
+cp "$out/pado/pado.exe" "$out/pado/pado-table.exe" "$package/"
 # Line ends for every text viewer on the system.
 sed 's/$/\r/' >"$package/pado-readme.txt" <<'EOF'
 pado - team and driver editor for Formula One Grand Prix
@@ -111,12 +111,20 @@ tone says both files were written, a double tone that two seats share a
 driver number (nothing is written), a low tone that a file could not be
 written (a PADO.DTA marked read-only is never changed).
 
-pado.exe needs nothing else installed.
+pado-table.exe writes the same team table as a CSV file, for a spreadsheet,
+and reads it back, saving as W does. In the game's directory:
+
+       pado-table export names.nam > season.csv
+       pado-table import names.nam season.csv
+
+Every fault in the file is listed with its line, and then nothing is written.
+
+pado.exe and pado-table.exe need nothing else installed.
 EOF
 # The notices of what is linked into pado.exe: SDL2 and mingw-w64's runtime
 # (its thread library asks for its notice to go with every copy).
 sed 's/$/\r/' "$sdlsource/LICENSE.txt" >"$package/licence-sdl2.txt"
 sed 's/$/\r/' /usr/share/doc/mingw-w64-common/copyright >"$package/licence-mingw-w64.txt"
-(cd "$package" && zip -q -X "$out/pado-windows.zip" pado.exe pado-readme.txt licence-sdl2.txt \
-    licence-mingw-w64.txt)
+(cd "$package" && zip -q -X "$out/pado-windows.zip" pado.exe pado-table.exe pado-readme.txt \
+    licence-sdl2.txt licence-mingw-w64.txt)
 echo "built $out/pado-windows.zip"

@@ -26,18 +26,48 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define open _open
-#define close _close
-#define fdopen _fdopen
-constexpr const char* nulldevice = "NUL";
 #else
 #include <unistd.h>
-constexpr const char* nulldevice = "/dev/null";
 #endif
 
 namespace {
+
+// The descriptor calls, under the names each system gives them.
+#ifdef _WIN32
+int duplicatefd(int fd) {
+    return _dup(fd);
+}
+void redirectfd(int from, int to) {
+    _dup2(from, to);
+}
+int opennulldevice() {
+    return _open("NUL", _O_WRONLY);
+}
+void closefd(int fd) {
+    _close(fd);
+}
+std::FILE* openfd(int fd) {
+    // Line ends stay line feeds.
+    _setmode(fd, _O_BINARY);
+    return _fdopen(fd, "wb");
+}
+#else
+int duplicatefd(int fd) {
+    return dup(fd);
+}
+void redirectfd(int from, int to) {
+    dup2(from, to);
+}
+int opennulldevice() {
+    return open("/dev/null", O_WRONLY);
+}
+void closefd(int fd) {
+    close(fd);
+}
+std::FILE* openfd(int fd) {
+    return fdopen(fd, "wb");
+}
+#endif
 
 constexpr ExitCode exitcsv = 10;
 constexpr ExitCode exitduplicates = 11;
@@ -52,7 +82,7 @@ constexpr const char* usagetext =
 // Points standard output at descriptor fd, after writing out what is buffered.
 void pointstdout(int fd) {
     std::fflush(stdout);
-    dup2(fd, 1);
+    redirectfd(fd, 1);
 }
 
 // The editor's start-up load: the table from pado.dta or gp.exe, then the
@@ -63,25 +93,21 @@ void loadtable(const char* namepath) {
         exitwithcode(result);
     // The name file read writes a line feed per team, the editor's console
     // progress; it means nothing here, so it goes nowhere.
-    int null = open(nulldevice, O_WRONLY);
+    int null = opennulldevice();
     if (null >= 0)
         pointstdout(null);
     namefilepath = namepath;
     ExitCode result = readnames(namefilepath);
     pointstdout(2);
     if (null >= 0)
-        close(null);
+        closefd(null);
     if (result)
         exitwithcode(result);
 }
 
 int exportcommand(int tableout) {
-#ifdef _WIN32
-    // Line ends stay line feeds.
-    _setmode(tableout, _O_BINARY);
-#endif
     std::string text = exporttable(teamtable);
-    std::FILE* out = fdopen(tableout, "wb");
+    std::FILE* out = openfd(tableout);
     bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
     if (!out || std::fclose(out) != 0 || !written) {
         std::fprintf(stderr, "pado-table: cannot write the table to standard output\n");
@@ -144,7 +170,7 @@ int main(int argc, char** argv) {
 
     // Standard output is kept for the table; everything the editor's own
     // code prints goes to standard error.
-    int tableout = dup(1);
+    int tableout = duplicatefd(1);
     pointstdout(2);
     loadtable(args[1].c_str());
     if (exporting)
