@@ -220,6 +220,97 @@ TEST(TableNames, CodePage437BecomesUtf8) {
     iconv_close(converter);
 }
 
+// A table of 20 teams with values inside every range, seat numbers 1..40.
+void filltable(TeamTable& table) {
+    std::memset(table, 0, sizeof table);
+    for (int index = 0; index < teamcount; ++index) {
+        TeamRecord& team = table[index];
+        std::snprintf(team.teamname, sizeof team.teamname, "Team %d", index + 1);
+        team.performance = static_cast<int16_t>(500 + index);
+        for (int seat = 0; seat < 2; ++seat) {
+            team.drivernumber[seat] = static_cast<int8_t>(2 * index + seat + 1);
+            team.qrating[seat] = 20;
+            team.rrating[seat] = 21;
+        }
+        for (int slot = 0; slot < 16; ++slot)
+            team.livery[slot] = static_cast<uint8_t>(slot + index);
+    }
+}
+
+TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
+    const struct {
+        const char* column;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"performance", "100", true},
+        {"performance", "999", true},
+        {"performance", "99", false},
+        {"performance", "1000", false},
+        {"number1", "0", true},
+        {"number2", "40", true},
+        {"number1", "41", false},
+        {"number2", "-1", false},
+        {"q1", "1", true},
+        {"r2", "34", true},
+        {"q2", "0", false},
+        {"r1", "35", false},
+        {"colour1", "0", true},
+        {"colour16", "255", true},
+        {"colour7", "256", false},
+        {"colour7", "-1", false},
+        {"performance", "0777", true},
+        {"performance", "+500", false},
+        {"performance", " 500", false},
+        {"performance", "99999999999999999999", false},
+        {"q1", "-", false},
+    };
+    for (const auto& c : cases) {
+        TeamTable table;
+        filltable(table);
+        // Team 20 takes the value; its numbers 39 and 40 move out of the way.
+        table[19].drivernumber[0] = table[19].drivernumber[1] = 0;
+        TeamTable before;
+        std::memcpy(before, table, sizeof before);
+        Sheet sheet(exporttable(table));
+        sheet.at(19, c.column) = c.value;
+        std::vector<CsvProblem> problems;
+        int teamline[teamcount];
+        bool accepted = importtable(sheet.text(), table, problems, teamline);
+        EXPECT_EQ(accepted, c.accepted) << c.column << " " << c.value;
+        EXPECT_EQ(problems.empty(), c.accepted) << c.column << " " << c.value;
+        if (accepted) {
+            EXPECT_EQ(sheet.at(19, c.column), c.value);
+            EXPECT_EQ(Sheet(exporttable(table)).at(19, c.column),
+                      std::to_string(std::stol(c.value)));
+        } else {
+            EXPECT_EQ(std::memcmp(table, before, sizeof table), 0) << c.column << " " << c.value;
+            ASSERT_FALSE(problems.empty());
+            EXPECT_EQ(problems[0].line, 21);
+        }
+    }
+}
+
+TEST(TableImport, LoadedValuesOutsideTheRangesReadBack) {
+    TeamTable table;
+    filltable(table);
+    table[0].performance = 1200;
+    table[1].performance = -3;
+    table[2].drivernumber[0] = -7;
+    table[3].qrating[1] = 0;
+    table[4].rrating[0] = 127;
+    table[5].drivernumber[1] = 0;
+    TeamTable before;
+    std::memcpy(before, table, sizeof before);
+    std::vector<CsvProblem> problems;
+    int teamline[teamcount];
+    EXPECT_TRUE(importtable(exporttable(table), table, problems, teamline));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(std::memcmp(table, before, sizeof table), 0);
+    for (int index = 0; index < teamcount; ++index)
+        EXPECT_EQ(teamline[index], index + 2);
+}
+
 TEST(TableProgram, UsageAndHelp) {
     TempDir dir;
     makesamplegame(dir);
