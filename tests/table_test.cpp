@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,10 +22,12 @@
 namespace {
 
 // Runs pado-table in dir. Its standard input is a pipe nobody writes to, so a
-// key wait would hang the test rather than pass unseen.
+// key wait would hang the test rather than pass unseen. PADO_TABLE_COMMAND
+// runs another build in its place, such as the Windows one through Wine.
 RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
     TempDir captures;
-    std::vector<std::string> command{PADO_TABLE};
+    const char* table = std::getenv("PADO_TABLE_COMMAND");
+    std::vector<std::string> command{table && *table ? table : PADO_TABLE};
     command.insert(command.end(), args.begin(), args.end());
     int input[2];
     if (pipe(input) != 0)
