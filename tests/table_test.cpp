@@ -342,27 +342,37 @@ TEST(TableProgram, UsageAndHelp) {
 }
 
 TEST(TableProgram, LoadFailuresEndAsTheEditorsDoOnStandardError) {
+    enum Game { none, sample, unknownsize };
     const struct {
         const char* name;
-        bool withgame;
+        Game game;
         const char* namefile;
         int status;
-        const char* message;
+        const char* messages;
     } cases[] = {
-        {"no game", false, "names.nam", 1, "Can't open file gp.exe\n"},
-        {"no name file", true, "missing.nam", 6, "Can't open file missing.nam\n"},
-        {"short name file", true, "short.nam", 7, "Error reading file short.nam\n"},
+        {"no game", none, "names.nam", 1, "Can't open file gp.exe\n"},
+        {"game of unknown size", unknownsize, "names.nam", 1,
+         "Version of GP.EXE unknown.\nPADO v1.3\n"},
+        {"no name file", sample, "missing.nam", 6, "Can't open file missing.nam\n"},
+        {"short name file", sample, "short.nam", 7, "Error reading file short.nam\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
-        if (c.withgame)
+        if (c.game == sample)
             makesamplegame(dir);
+        if (c.game == unknownsize) {
+            writebytes(dir / "gp.exe", std::vector<uint8_t>(1000, 0));
+            writebytes(dir / samplenamefilename, samplenamefile());
+        }
         writebytes(dir / "short.nam", std::vector<uint8_t>(100, 'x'));
         RunResult run = runtable(dir, {"export", c.namefile});
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
-        EXPECT_NE(run.err.find("PADO v1.3\n"), std::string::npos) << c.name;
-        EXPECT_TRUE(run.err.ends_with(c.message)) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find("PADO v1.3\nTeam and driver editor"), std::string::npos) << c.name;
+        EXPECT_NE(run.err.find(c.messages), std::string::npos) << c.name << ": " << run.err;
+        if (c.game != unknownsize) {
+            EXPECT_TRUE(run.err.ends_with(c.messages)) << c.name << ": " << run.err;
+        }
     }
 }
 
@@ -510,6 +520,9 @@ TEST(TableProgram, EditedCsvSavesAsTheSameEditsInTheEditor) {
     sheet.at(0, "number2") = "7";
     sheet.at(0, "colour" + std::to_string(slot + 1)) = "35";
     sheet.at(1, "q1") = "23";
+    // Names are for reading: the saved names come from the name file.
+    sheet.at(0, "name") = "Renamed, \"quoted\"";
+    sheet.at(1, "driver2") = "Somebody Else";
     // Columns in another order: the header names them.
     for (auto* row : {&sheet.header}) {
         std::swap((*row)[2], (*row)[20]);
