@@ -682,6 +682,11 @@ TEST(TableProgram, FailedSaveGivesTheSavesCode) {
     RunResult missing = runtable(dir, {"import", samplenamefilename, "nosuch.csv"});
     EXPECT_EQ(missing.status, 10);
     EXPECT_EQ(missing.err, "nosuch.csv: cannot be read\n");
+    std::filesystem::create_directory(dir / "folder.csv");
+    RunResult folder = runtable(dir, {"import", samplenamefilename, "folder.csv"});
+    EXPECT_EQ(folder.status, 10);
+    EXPECT_EQ(folder.err, "folder.csv: cannot be read\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }
 
 } // namespace

@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +114,21 @@ int exportcommand(int tableout) {
     return exitok;
 }
 
+// The whole file; false when it cannot be opened or a read fails (a
+// directory opens on some systems but cannot be read).
+bool readwhole(const std::string& path, std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 void report(const std::string& path, std::vector<CsvProblem> problems) {
     std::stable_sort(problems.begin(), problems.end(),
                      [](const CsvProblem& a, const CsvProblem& b) { return a.line < b.line; });
@@ -124,16 +137,14 @@ void report(const std::string& path, std::vector<CsvProblem> problems) {
 }
 
 int importcommand(const std::string& csvpath) {
-    std::ifstream file(csvpath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    if (!file) {
+    std::string text;
+    if (!readwhole(csvpath, text)) {
         std::fprintf(stderr, "%s: cannot be read\n", csvpath.c_str());
         return exitcsv;
     }
     std::vector<CsvProblem> problems;
     int teamline[teamcount];
-    if (!importtable(text.str(), teamtable, problems, teamline)) {
+    if (!importtable(text, teamtable, problems, teamline)) {
         report(csvpath, problems);
         return exitcsv;
     }
