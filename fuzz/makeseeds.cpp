@@ -5,6 +5,7 @@
 #include "files/byteorder.h"
 #include "files/gametables.h"
 #include "samplegame.h"
+#include "table/table.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,21 @@ int main(int argc, char** argv) {
     std::memcpy(odd.drivernumbers, strange, sizeof strange);
     write("gametables", "oddnumbers", Bytes{0} + gametables(odd));
     write("gametables", "buildonly", Bytes{1});
+
+    // The sample table's export, then the same as a spreadsheet might save it
+    // with edits, and with faults of every kind.
+    std::string exported = exporttable(sampleteams);
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    write("csv", "sample", text(exported));
+    std::string spreadsheet = "\xEF\xBB\xBFteam,performance,q1,colour3\r\n";
+    for (int team = 1; team <= teamcount; ++team)
+        spreadsheet += "\"" + std::to_string(team) + "\"," + std::to_string(100 + 40 * team) + "," +
+                       std::to_string(team) + "," + std::to_string(12 * team) + "\r\n";
+    write("csv", "spreadsheet", text(spreadsheet + "\r\n"));
+    write("csv", "faults",
+          text("team,name,performance,colour17\n1,\"open,2\n3,x\"y,4\n21,,1000,5\n2,\"a\"\"b\",,\n"
+               "2,\"tail\"x,1,2\n"));
+    write("csv", "empty", {});
 
     if (!ok)
         std::fprintf(stderr, "cannot write the seeds under %s\n", root.c_str());

@@ -29,6 +29,8 @@ trap 'removepackage; cleanup' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 [ "$(command -v pado)" = /usr/bin/pado ] || fail "pado is not /usr/bin/pado after the install"
 man -w pado >/dev/null || fail "man finds no page for pado"
+man -w pado-table >/dev/null || fail "man finds no page for pado-table"
+/usr/bin/pado-table --help >/dev/null || fail "the installed pado-table does not answer --help"
 
 build/pado-mkgame "$work/game" first
 startxvfb

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Cross-builds pado for 64-bit Windows with Debian's mingw-w64 toolchain and
-# packs build-windows/pado-windows.zip: pado.exe, which needs no DLL beside
-# it, a short read-me, pado's licence and the licence notices of what
+# packs build-windows/pado-windows.zip: pado.exe and pado-table.exe, which
+# need no DLL beside them, a short read-me, pado's licence and the licence notices of what
 # pado.exe links. SDL2 is built here from Debian's source package with the
 # same toolchain and linked into pado.exe with the compiler's runtime.
 # pado-headless.exe, for the tests under Wine, is built beside it but not
@@ -115,13 +115,13 @@ fi
 cmake -S . -B "$out/pado" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPADO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
     -DPADO_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-cmake --build "$out/pado" --target pado pado-headless
+cmake --build "$out/pado" --target pado pado-headless pado-table
 
 # The package: what a Windows user unpacks into the game's directory.
 package=$out/package
 rm -rf "$package" "$out/pado-windows.zip"
 mkdir -p "$package"
-cp "$out/pado/pado.exe" "$package/"
+cp "$out/pado/pado.exe" "$out/pado/pado-table.exe" "$package/"
 # Line ends for every text viewer on the system.
 sed 's/$/\r/' >"$package/pado-readme.txt" <<'EOF'
 pado - team and driver editor for Formula One Grand Prix
@@ -149,7 +149,15 @@ tone says both files were written, a double tone that two seats share a
 driver number (nothing is written), a low tone that a file could not be
 written (a PADO.DTA marked read-only is never changed).
 
-pado.exe needs nothing else installed.
+pado-table.exe writes the same team table as a CSV file, for a spreadsheet,
+and reads it back, saving as W does. In the game's directory:
+
+       pado-table export names.nam > season.csv
+       pado-table import names.nam season.csv
+
+Every fault in the file is listed with its line, and then nothing is written.
+
+pado.exe and pado-table.exe need nothing else installed.
 
 pado is free software under the MIT licence (LICENSE.txt). The files
 licence-*.txt hold the notices of the libraries built into pado.exe: SDL2
@@ -197,7 +205,7 @@ crlf LICENSE >"$package/LICENSE.txt"
     printf 'Schiffler, under the same zlib licence. The YUV conversion code, linked\n'
     printf 'into pado.exe, has its own notice: licence-sdl2-yuv2rgb.txt.\n'
 } | crlf >"$package/licence-sdl2.txt"
-files="pado.exe pado-readme.txt LICENSE.txt licence-sdl2.txt"
+files="pado.exe pado-table.exe pado-readme.txt LICENSE.txt licence-sdl2.txt"
 if grep -q '^libSDL2\.a(yuv_rgb\.c\.obj)$' "$out/linked-members.txt"; then
     crlf "$sdlsource/src/video/yuv2rgb/LICENSE" >"$package/licence-sdl2-yuv2rgb.txt"
     files="$files licence-sdl2-yuv2rgb.txt"

@@ -3,6 +3,8 @@
 # - the end-to-end tests of the Linux suite, with pado-headless.exe run in
 #   place of pado-headless: the same scripts, and the same stdout, traces,
 #   files and screens to the byte;
+# - pado-table.exe: the checks of the Linux pado-table, its saves compared
+#   with those of the Linux editor;
 # - a pado.dta marked read-only refuses the save;
 # - pado.exe in a window under Xvfb takes clicks, saves and exits.
 set -eu
@@ -12,7 +14,7 @@ installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick
 
 root=$(pwd)
 out=$root/build-windows
-for program in pado pado-headless; do
+for program in pado pado-headless pado-table; do
     if [ ! -f "$out/pado/$program.exe" ]; then
         echo "$out/pado/$program.exe is missing: run tools/windows-build.sh first" >&2
         exit 1
@@ -52,7 +54,7 @@ fi
 # Each Windows program as a command that runs it under Wine.
 bin=$out/wine-bin
 mkdir -p "$bin"
-for program in pado pado-headless; do
+for program in pado pado-headless pado-table; do
     cat >"$bin/$program" <<EOF
 #!/bin/sh
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
@@ -84,6 +86,10 @@ excluded=$excluded':SaveStartup.NewSettingsFileKeepsTheOldOnesPermissions:Startu
 excluded=$excluded':Startup.UsageIsCheckedBeforeAnyFileIsTouched'
 PADO_HEADLESS_COMMAND=$bin/pado-headless "$root/build/tests/pado-tests" --gtest_brief=1 \
     --gtest_filter="$tests-$excluded"
+# pado-table.exe against the Linux editor's saves, with every check of the
+# Linux program.
+PADO_TABLE_COMMAND=$bin/pado-table "$root/build/tests/pado-tests" --gtest_brief=1 \
+    --gtest_filter='TableProgram.*'
 sh tests/windows/readonly_test.sh "$bin/pado-headless" "$root/build/pado-mkgame"
 
 # The window needs a Wine session started on its display.

@@ -1,0 +1,692 @@
+// pado-table: the CSV reader and writer, the code page 437 names, and the
+// program itself against the editor's own saves.
+#include "harness.h"
+
+#include "core/teamtable.h"
+#include "files/namefile.h"
+#include "files/settings.h"
+#include "samplegame.h"
+#include "table/csv.h"
+#include "table/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs pado-table in dir. Its standard input is a pipe nobody writes to, so a
+// key wait would hang the test rather than pass unseen. PADO_TABLE_COMMAND
+// runs another build in its place, such as the Windows one through Wine.
+RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
+    TempDir captures;
+    const char* table = std::getenv("PADO_TABLE_COMMAND");
+    std::vector<std::string> command{table && *table ? table : PADO_TABLE};
+    command.insert(command.end(), args.begin(), args.end());
+    int input[2];
+    if (pipe(input) != 0)
+        return {};
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path.c_str()) != 0 || dup2(input[0], 0) < 0)
+            _exit(120);
+        if (!freopen((captures / "out").c_str(), "w", stdout) ||
+            !freopen((captures / "err").c_str(), "w", stderr))
+            _exit(121);
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(123);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(input[0]);
+    close(input[1]);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readtext(captures / "out");
+    result.err = readtext(captures / "err");
+    return result;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        result.push_back(text.substr(start));
+    return result;
+}
+
+constexpr const char* click = "release\nwait 400\n";
+std::string clickat(int x, int y) {
+    return "press " + std::to_string(x) + " " + std::to_string(y) + "\n" + click;
+}
+const std::string saveandleave = "press 624 0\nrelease\nwait 2000\npress 624 192\n";
+
+// Saves with "W" and leaves, in pado-headless, after the presses of edits.
+RunResult editandsave(const TempDir& dir, const std::string& edits) {
+    return runheadless(dir, edits + saveandleave, {samplenamefilename});
+}
+
+// The CSV as records of fields, for editing a field by column name.
+struct Sheet {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+
+    explicit Sheet(const std::string& text) {
+        std::vector<CsvProblem> problems;
+        std::vector<CsvRecord> records = readcsv(text, problems);
+        EXPECT_TRUE(problems.empty());
+        header = records.at(0).fields;
+        for (std::size_t i = 1; i < records.size(); ++i)
+            rows.push_back(records[i].fields);
+    }
+    std::string& at(int team, const std::string& column) {
+        auto found = std::find(header.begin(), header.end(), column);
+        EXPECT_NE(found, header.end()) << column;
+        return rows.at(team).at(found - header.begin());
+    }
+    std::string text() const {
+        std::string result = csvline(header);
+        for (const auto& row : rows)
+            result += csvline(row);
+        return result;
+    }
+};
+
+// The files a save writes, as they stand in dir.
+struct SavedFiles {
+    std::vector<uint8_t> settings;
+    std::vector<uint8_t> game;
+    explicit SavedFiles(const TempDir& dir)
+        : settings(readbytes(dir / "pado.dta")), game(readbytes(dir / "gp.exe")) {}
+    bool operator==(const SavedFiles&) const = default;
+};
+
+// Two copies of the same game directory.
+void makepair(const TempDir& a, const TempDir& b, GameVersion build,
+              const std::vector<uint8_t>& settings) {
+    for (const TempDir* dir : {&a, &b}) {
+        makesamplegame(*dir, build);
+        if (!settings.empty())
+            writebytes(*dir / "pado.dta", settings);
+    }
+}
+
+TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
+    const struct {
+        const char* text;
+        // Records as "line:field|field|..."; problems as their lines.
+        std::vector<std::string> records;
+        std::vector<int> problemlines;
+    } cases[] = {
+        {"a,b\n1,2\n", {"1:a|b", "2:1|2"}, {}},
+        {"a,b\r\n1,2\r\n", {"1:a|b", "2:1|2"}, {}},
+        {"a,b", {"1:a|b"}, {}},
+        {"\xEF\xBB\xBF"
+         "a,b\n",
+         {"1:a|b"},
+         {}},
+        {"a\n\n\nb\n", {"1:a", "4:b"}, {}},
+        {"a,\n,\n", {"1:a|", "2:|"}, {}},
+        {"\"\"\n", {"1:"}, {}},
+        {"\"x,y\",\"say \"\"hi\"\"\"\n", {"1:x,y|say \"hi\""}, {}},
+        {"\"two\nlines\",b\nc,d\n", {"1:two\nlines|b", "3:c|d"}, {}},
+        {"a\rb,c\n", {"1:a\rb|c"}, {}},
+        {"a\"b,c\nd\n", {"2:d"}, {1}},
+        {"\"a\"b,c\nd\n", {"2:d"}, {1}},
+        {"x\n\"a\nb\"c,d\ne\n", {"1:x", "4:e"}, {3}},
+        {"a\n\"open,b\nc\n", {"1:a"}, {2}},
+        {"a\"\nb\"\nc\n", {"3:c"}, {1, 2}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<CsvProblem> problems;
+        std::vector<CsvRecord> records = readcsv(c.text, problems);
+        std::vector<std::string> got;
+        for (const CsvRecord& record : records) {
+            std::string joined = std::to_string(record.line) + ":";
+            for (std::size_t i = 0; i < record.fields.size(); ++i)
+                joined += (i ? "|" : "") + record.fields[i];
+            got.push_back(joined);
+        }
+        std::vector<int> problemlines;
+        for (const CsvProblem& problem : problems)
+            problemlines.push_back(problem.line);
+        EXPECT_EQ(got, c.records) << c.text;
+        EXPECT_EQ(problemlines, c.problemlines) << c.text;
+    }
+}
+
+TEST(TableCsv, WrittenFieldsReadBackTheSame) {
+    const std::vector<std::vector<std::string>> records = {
+        {"plain", "with,comma", "with \"quotes\"", "two\nlines", "cr\r", ""},
+        {""},
+        {"\xEF\xBB\xBF"
+         "mark",
+         " spaced "},
+        {"", ""},
+    };
+    std::string text;
+    for (const auto& record : records)
+        text += csvline(record);
+    std::vector<CsvProblem> problems;
+    std::vector<CsvRecord> read = readcsv(text, problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(read.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(read[i].fields, records[i]);
+    EXPECT_EQ(csvfield("Kestrel"), "Kestrel");
+    EXPECT_EQ(csvfield("a,b"), "\"a,b\"");
+}
+
+TEST(TableNames, CodePage437BecomesUtf8) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* utf8;
+    } cases[] = {
+        {{'J', 0x82, 'r', 0x93, 'm', 'e'}, "J\u00e9r\u00f4me"},
+        {{'M', 0x81, 'l', 'l', 'e', 'r', 0, 0, 0}, "M\u00fcller"},
+        {{'P', 0xA4, 'a', 0, 'x', 'y'}, "P\u00f1a"},
+        {{0x9A, 0xE1, 0x80}, "\u00dc\u00df\u00c7"},
+        {{0x01, 0x1F, 0x7F, 0xFF}, "\u263a\u25bc\u2302\u00a0"},
+        {{0, 'a'}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cp437toutf8(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size()),
+                  c.utf8);
+
+    // The upper half against the C library's own converter.
+    iconv_t converter = iconv_open("UTF-8", "IBM437");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        char in = static_cast<char>(byte);
+        char out[8] = {};
+        char* inat = &in;
+        char* outat = out;
+        std::size_t inleft = 1, outleft = sizeof out;
+        ASSERT_NE(iconv(converter, &inat, &inleft, &outat, &outleft), static_cast<size_t>(-1));
+        EXPECT_EQ(cp437toutf8(&in, 1), std::string(out, outat)) << byte;
+    }
+    iconv_close(converter);
+}
+
+// A table of 20 teams with values inside every range, seat numbers 1..40.
+void filltable(TeamTable& table) {
+    std::memset(table, 0, sizeof table);
+    for (int index = 0; index < teamcount; ++index) {
+        TeamRecord& team = table[index];
+        std::snprintf(team.teamname, sizeof team.teamname, "Team %d", index + 1);
+        team.performance = static_cast<int16_t>(500 + index);
+        for (int seat = 0; seat < 2; ++seat) {
+            team.drivernumber[seat] = static_cast<int8_t>(2 * index + seat + 1);
+            team.qrating[seat] = 20;
+            team.rrating[seat] = 21;
+        }
+        for (int slot = 0; slot < 16; ++slot)
+            team.livery[slot] = static_cast<uint8_t>(slot + index);
+    }
+}
+
+TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
+    const struct {
+        const char* column;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"performance", "100", true},
+        {"performance", "999", true},
+        {"performance", "99", false},
+        {"performance", "1000", false},
+        {"number1", "0", true},
+        {"number2", "40", true},
+        {"number1", "41", false},
+        {"number2", "-1", false},
+        {"q1", "1", true},
+        {"r2", "34", true},
+        {"q2", "0", false},
+        {"r1", "35", false},
+        {"colour1", "0", true},
+        {"colour16", "255", true},
+        {"colour7", "256", false},
+        {"colour7", "-1", false},
+        {"performance", "0777", true},
+        {"performance", "+500", false},
+        {"performance", " 500", false},
+        {"performance", "99999999999999999999", false},
+        {"q1", "-", false},
+    };
+    for (const auto& c : cases) {
+        TeamTable table;
+        filltable(table);
+        // Team 20 takes the value; its numbers 39 and 40 move out of the way.
+        table[19].drivernumber[0] = table[19].drivernumber[1] = 0;
+        TeamTable before;
+        std::memcpy(before, table, sizeof before);
+        Sheet sheet(exporttable(table));
+        sheet.at(19, c.column) = c.value;
+        std::vector<CsvProblem> problems;
+        int teamline[teamcount];
+        bool accepted = importtable(sheet.text(), table, problems, teamline);
+        EXPECT_EQ(accepted, c.accepted) << c.column << " " << c.value;
+        EXPECT_EQ(problems.empty(), c.accepted) << c.column << " " << c.value;
+        if (accepted) {
+            EXPECT_EQ(sheet.at(19, c.column), c.value);
+            EXPECT_EQ(Sheet(exporttable(table)).at(19, c.column),
+                      std::to_string(std::stol(c.value)));
+        } else {
+            EXPECT_EQ(std::memcmp(table, before, sizeof table), 0) << c.column << " " << c.value;
+            ASSERT_FALSE(problems.empty());
+            EXPECT_EQ(problems[0].line, 21);
+        }
+    }
+}
+
+TEST(TableImport, LoadedValuesOutsideTheRangesReadBack) {
+    TeamTable table;
+    filltable(table);
+    table[0].performance = 1200;
+    table[1].performance = -3;
+    table[2].drivernumber[0] = -7;
+    table[3].qrating[1] = 0;
+    table[4].rrating[0] = 127;
+    table[5].drivernumber[1] = 0;
+    TeamTable before;
+    std::memcpy(before, table, sizeof before);
+    std::vector<CsvProblem> problems;
+    int teamline[teamcount];
+    EXPECT_TRUE(importtable(exporttable(table), table, problems, teamline));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(std::memcmp(table, before, sizeof table), 0);
+    for (int index = 0; index < teamcount; ++index)
+        EXPECT_EQ(teamline[index], index + 2);
+}
+
+TEST(TableProgram, UsageAndHelp) {
+    TempDir dir;
+    makesamplegame(dir);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool onstdout;
+    } cases[] = {
+        {{}, 4, false},
+        {{"export"}, 4, false},
+        {{"export", "names.nam", "extra"}, 4, false},
+        {{"import", "names.nam"}, 4, false},
+        {{"import", "names.nam", "a.csv", "b.csv"}, 4, false},
+        {{"show", "names.nam"}, 4, false},
+        {{"--help", "names.nam"}, 4, false},
+        {{"--help"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runtable(dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        const std::string& text = c.onstdout ? run.out : run.err;
+        EXPECT_NE(text.find("pado-table export NAMEFILE"), std::string::npos);
+        EXPECT_EQ(c.onstdout ? run.err : run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+TEST(TableProgram, LoadFailuresEndAsTheEditorsDoOnStandardError) {
+    enum Game { none, sample, unknownsize };
+    const struct {
+        const char* name;
+        Game game;
+        const char* namefile;
+        int status;
+        const char* messages;
+    } cases[] = {
+        {"no game", none, "names.nam", 1, "Can't open file gp.exe\n"},
+        {"game of unknown size", unknownsize, "names.nam", 1,
+         "Version of GP.EXE unknown.\nPADO v1.3\n"},
+        {"no name file", sample, "missing.nam", 6, "Can't open file missing.nam\n"},
+        {"short name file", sample, "short.nam", 7, "Error reading file short.nam\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.game == sample)
+            makesamplegame(dir);
+        if (c.game == unknownsize) {
+            writebytes(dir / "gp.exe", std::vector<uint8_t>(1000, 0));
+            writebytes(dir / samplenamefilename, samplenamefile());
+        }
+        writebytes(dir / "short.nam", std::vector<uint8_t>(100, 'x'));
+        RunResult run = runtable(dir, {"export", c.namefile});
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find("PADO v1.3\nTeam and driver editor"), std::string::npos) << c.name;
+        EXPECT_NE(run.err.find(c.messages), std::string::npos) << c.name << ": " << run.err;
+        if (c.game != unknownsize) {
+            EXPECT_TRUE(run.err.ends_with(c.messages)) << c.name << ": " << run.err;
+        }
+    }
+}
+
+TEST(TableProgram, CorruptSettingsFileGoesOnWithoutAKey) {
+    TempDir dir;
+    makesamplegame(dir);
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 7));
+    RunResult run = runtable(dir, {"export", samplenamefilename});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>\n");
+    EXPECT_EQ(lines(run.out).size(), 21u);
+}
+
+TEST(TableProgram, ExportIsOnlyTheTableAndAlwaysTheSame) {
+    TempDir dir;
+    makesamplegame(dir);
+    RunResult first = runtable(dir, {"export", samplenamefilename});
+    RunResult second = runtable(dir, {"export", samplenamefilename});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, second.out);
+    std::vector<std::string> rows = lines(first.out);
+    ASSERT_EQ(rows.size(), 21u);
+    EXPECT_EQ(rows[0], "team,name,performance,number1,driver1,q1,r1,number2,driver2,q2,r2,"
+                       "colour1,colour2,colour3,colour4,colour5,colour6,colour7,colour8,colour9,"
+                       "colour10,colour11,colour12,colour13,colour14,colour15,colour16");
+    EXPECT_TRUE(rows[1].starts_with("1,Kestrel,")) << rows[1];
+    EXPECT_TRUE(rows[20].starts_with("20,Larkspur,")) << rows[20];
+    EXPECT_EQ(first.out.find('\r'), std::string::npos);
+    // Export reads; it writes nothing.
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+TEST(TableProgram, AccentedNamesExportAsUtf8) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> names = samplenamefile();
+    // Team 1's name, and the driver of number 7 (team 1, seat 1).
+    const uint8_t team[] = {'C', 'i', 't', 0x82, 'r', 'o', 0x83, 'n', 0, 0, 0, 0, 0};
+    const uint8_t driver[] = {'J', 0x81, 'r', 'g',  'e',  'n', ' ', 'M', 0x94, 'l', 'l', 0xE1,
+                              'e', 'r',  ' ', 0xA5, 0x9A, 0,   0,   0,   0,    0,   0,   0};
+    std::memcpy(&names[960], team, sizeof team);
+    std::memcpy(&names[6 * 24], driver, sizeof driver);
+    writebytes(dir / samplenamefilename, names);
+    RunResult run = runtable(dir, {"export", samplenamefilename});
+    EXPECT_EQ(run.status, 0);
+    Sheet sheet(run.out);
+    EXPECT_EQ(sheet.at(0, "name"), "Cit\u00e9ro\u00e2n");
+    EXPECT_EQ(sheet.at(0, "number1"), "7");
+    EXPECT_EQ(sheet.at(0, "driver1"), "J\u00fcrgen M\u00f6ll\u00dfer \u00d1\u00dc");
+}
+
+// A format-130 settings file with values the editor would never step to.
+std::vector<uint8_t> oddsettings() {
+    TempDir dir;
+    makesamplegame(dir);
+    {
+        InDirectory in(dir.path);
+        resetteamtable();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadgamedata(), exitok);
+        EXPECT_EQ(readnames(samplenamefilename), exitok);
+        testing::internal::GetCapturedStdout();
+    }
+    teamtable[2].performance = 1200;
+    teamtable[3].performance = -5;
+    teamtable[4].qrating[1] = 0;
+    teamtable[5].rrating[0] = 90;
+    teamtable[18].drivernumber[1] = 0;
+    teamtable[7].reserved[3] = 0xAB;
+    teamtable[8].padding = 0x55;
+    std::memcpy(teamtable[6].drivername[1], "Comma, \"Quote\"\x01\x82", 17);
+    std::vector<uint8_t> bytes = tablebytes();
+    resetteamtable();
+    return bytes;
+}
+
+TEST(TableProgram, UnchangedExportImportsAsASaveWithoutEdits) {
+    std::vector<uint8_t> format100(format100size);
+    for (std::size_t i = 0; i < format100.size(); ++i)
+        format100[i] = static_cast<uint8_t>(i * 37 + 11);
+    const struct {
+        const char* name;
+        GameVersion build;
+        std::vector<uint8_t> settings;
+    } cases[] = {
+        {"first build, no pado.dta", GameVersion::first, {}},
+        {"second build, no pado.dta", GameVersion::second, {}},
+        {"format 130 with odd values", GameVersion::first, oddsettings()},
+        {"format 100", GameVersion::second, format100},
+    };
+    for (const auto& c : cases) {
+        TempDir editor, table;
+        makepair(editor, table, c.build, c.settings);
+        EXPECT_EQ(editandsave(editor, "").status, 0) << c.name;
+        RunResult exported = runtable(table, {"export", samplenamefilename});
+        ASSERT_EQ(exported.status, 0) << c.name;
+        writetext(table / "table.csv", exported.out);
+        RunResult imported = runtable(table, {"import", samplenamefilename, "table.csv"});
+        EXPECT_EQ(imported.status, 0) << c.name << ": " << imported.err;
+        EXPECT_EQ(imported.err, "") << c.name;
+        std::filesystem::remove(table / "table.csv");
+        EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table)) << c.name;
+    }
+}
+
+TEST(TableProgram, EditedCsvSavesAsTheSameEditsInTheEditor) {
+    TempDir editor, table;
+    makepair(editor, table, GameVersion::first, {});
+    RunResult exported = runtable(table, {"export", samplenamefilename});
+    ASSERT_EQ(exported.status, 0);
+    Sheet sheet(exported.out);
+    ASSERT_EQ(sheet.at(0, "number1"), "7");
+    ASSERT_EQ(sheet.at(0, "number2"), "4");
+    ASSERT_EQ(sheet.at(0, "performance"), "550");
+    ASSERT_EQ(sheet.at(1, "q1"), "22");
+
+    // Team 1: performance up one, its driver numbers swapped (7 down to 4,
+    // 4 up to 7), a colour picked from the grid (row 2, column 3: colour 35);
+    // team 2: Q of seat 1 up one.
+    std::string edits = clickat(20, 4) + clickat(330, 50) + clickat(19, 184);
+    for (int i = 0; i < 3; ++i)
+        edits += clickat(535, 188);
+    edits += clickat(19, 193);
+    for (int i = 0; i < 3; ++i)
+        edits += clickat(575, 188);
+    edits += clickat(2 * (180 + 3 * 8 + 1), 4 + 2 * 6 + 1);
+    edits += clickat(20, 13) + clickat(455, 183) + clickat(575, 188);
+    ASSERT_EQ(editandsave(editor, edits).status, 0);
+
+    // The slot the picked colour went to is the editor's first selection.
+    std::vector<uint8_t> saved = readbytes(editor / "pado.dta");
+    ASSERT_EQ(saved.size(), sizeof(TeamTable));
+    TeamRecord first;
+    std::memcpy(&first, saved.data(), sizeof first);
+    int slot = -1;
+    for (int i = 0; i < 16; ++i)
+        if (std::to_string(first.livery[i]) != sheet.at(0, "colour" + std::to_string(i + 1)))
+            slot = i;
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(first.livery[slot], 35);
+
+    sheet.at(0, "performance") = "551";
+    sheet.at(0, "number1") = "4";
+    sheet.at(0, "number2") = "7";
+    sheet.at(0, "colour" + std::to_string(slot + 1)) = "35";
+    sheet.at(1, "q1") = "23";
+    // Names are for reading: the saved names come from the name file.
+    sheet.at(0, "name") = "Renamed, \"quoted\"";
+    sheet.at(1, "driver2") = "Somebody Else";
+    // Columns in another order: the header names them.
+    for (auto* row : {&sheet.header}) {
+        std::swap((*row)[2], (*row)[20]);
+    }
+    for (auto& row : sheet.rows)
+        std::swap(row[2], row[20]);
+    writetext(table / "edited.csv", sheet.text());
+    RunResult imported = runtable(table, {"import", samplenamefilename, "edited.csv"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    std::filesystem::remove(table / "edited.csv");
+    EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table));
+}
+
+TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string exported = runtable(dir, {"export", samplenamefilename}).out;
+    const std::vector<std::string> original = lines(exported);
+    ASSERT_EQ(original.size(), 21u);
+    // Team 2's row is line 3; team 1's drivers are numbers 7 and 4, team 2's 26 and 6.
+    auto replaceinline = [&](std::vector<std::string> rows, int line, const std::string& from,
+                             const std::string& to) {
+        std::string& row = rows.at(line - 1);
+        std::size_t at = row.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            row.replace(at, from.size(), to);
+        return rows;
+    };
+    auto join = [](const std::vector<std::string>& rows) {
+        std::string text;
+        for (const std::string& row : rows)
+            text += row + "\n";
+        return text;
+    };
+    auto without = [&](int line) {
+        std::vector<std::string> rows = original;
+        rows.erase(rows.begin() + line - 1);
+        return join(rows);
+    };
+    auto with = [&](int line, const std::string& from, const std::string& to) {
+        return join(replaceinline(original, line, from, to));
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"missing team", without(5), 10, {"bad.csv:20: no row for team 4\n"}},
+        {"repeated team",
+         with(5, "4,Orbis", "2,Orbis"),
+         10,
+         {"bad.csv:5: team 2 given twice (first on line 3)\n", "bad.csv:21: no row for team 4\n"}},
+        {"team out of range",
+         with(21, "20,Larkspur", "21,Larkspur"),
+         10,
+         {"bad.csv:21: team 21 is not one of 1..20\n", "bad.csv:21: no row for team 20\n"}},
+        {"unknown column",
+         with(1, ",colour16", ",colour17"),
+         10,
+         {"bad.csv:1: unknown column \"colour17\"\n"}},
+        {"repeated column", with(1, "q2,", "q1,"), 10, {"bad.csv:1: column \"q1\" given twice\n"}},
+        {"performance out of range",
+         with(3, "2,Vantor GP,692,", "2,Vantor GP,1000,"),
+         10,
+         {"bad.csv:3: performance of team 2: 1000 is outside 100..999 (it was 692)\n"}},
+        {"number out of range",
+         with(2, ",7,", ",41,"),
+         10,
+         {"bad.csv:2: number1 of team 1: 41 is outside 0..40 (it was 7)\n"}},
+        {"rating out of range",
+         with(3, ",22,", ",0,"),
+         10,
+         {"bad.csv:3: q1 of team 2: 0 is outside 1..34 (it was 22)\n"}},
+        {"colour out of range",
+         with(2, ",195", ",256"),
+         10,
+         {"bad.csv:2: colour16 of team 1: 256 is outside 0..255 (it was 195)\n"}},
+        {"not a number",
+         with(3, ",22,", ",2x,"),
+         10,
+         {"bad.csv:3: q1 of team 2: \"2x\" is not a number\n"}},
+        {"empty number",
+         with(3, ",22,", ",,"),
+         10,
+         {"bad.csv:3: q1 of team 2: \"\" is not a number\n"}},
+        {"short row", with(4, ",159", ""), 10, {"bad.csv:4: 26 fields where the header has 27\n"}},
+        {"bad quoting",
+         with(7, "Brackwater", "Brack\"water"),
+         10,
+         {"bad.csv:7: quote inside a field that does not start with one\n",
+          "bad.csv:21: no row for team 6\n"}},
+        {"several at once",
+         with(2, ",7,", ",x,") + "junk\n",
+         10,
+         {"bad.csv:2: number1 of team 1: \"x\" is not a number\n",
+          "bad.csv:22: 1 fields where the header has 27\n"}},
+        {"duplicate numbers",
+         with(3, ",26,", ",7,"),
+         11,
+         {"bad.csv:3: driver number 7 of team 2 seat 1 is also the number of team 1 seat 1 "
+          "(line 2)\n"}},
+        {"empty file", "", 10, {"bad.csv:1: no header line\n"}},
+    };
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    for (const auto& c : cases) {
+        writetext(dir / "bad.csv", c.text);
+        RunResult run = runtable(dir, {"import", samplenamefilename, "bad.csv"});
+        EXPECT_EQ(run.status, c.status) << c.name;
+        std::string expected;
+        for (const std::string& message : c.messages)
+            expected += message;
+        EXPECT_EQ(run.err, expected) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << c.name;
+        EXPECT_TRUE(readbytes(dir / "gp.exe") == game) << c.name;
+        std::filesystem::remove(dir / "pado.dta");
+        writebytes(dir / "gp.exe", game);
+    }
+}
+
+TEST(TableProgram, CsvFromASpreadsheetIsAccepted) {
+    // Carriage returns, a byte order mark, quoted numbers and a blank line
+    // at the end, as spreadsheets write them; fewer columns keep the rest.
+    TempDir editor, table;
+    makepair(editor, table, GameVersion::first, {});
+    ASSERT_EQ(editandsave(editor, clickat(330, 50)).status, 0);
+    std::string text = "\xEF\xBB\xBFteam,performance\r\n";
+    Sheet sheet(runtable(table, {"export", samplenamefilename}).out);
+    for (int team = 0; team < teamcount; ++team) {
+        std::string performance = sheet.at(team, "performance");
+        if (team == 0)
+            performance = std::to_string(std::stoi(performance) + 1);
+        text += "\"" + std::to_string(team + 1) + "\"," + performance + "\r\n";
+    }
+    writetext(table / "sheet.csv", text + "\r\n");
+    RunResult run = runtable(table, {"import", samplenamefilename, "sheet.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove(table / "sheet.csv");
+    EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table));
+}
+
+TEST(TableProgram, FailedSaveGivesTheSavesCode) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    // A directory where the settings file would go cannot be replaced.
+    std::filesystem::create_directory(dir / "pado.dta");
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
+    EXPECT_EQ(run.status, 9);
+    EXPECT_EQ(run.err, "pado-table: cannot write pado.dta\n");
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+
+    std::filesystem::remove(dir / "pado.dta");
+    RunResult missing = runtable(dir, {"import", samplenamefilename, "nosuch.csv"});
+    EXPECT_EQ(missing.status, 10);
+    EXPECT_EQ(missing.err, "nosuch.csv: cannot be read\n");
+    std::filesystem::create_directory(dir / "folder.csv");
+    RunResult folder = runtable(dir, {"import", samplenamefilename, "folder.csv"});
+    EXPECT_EQ(folder.status, 10);
+    EXPECT_EQ(folder.err, "folder.csv: cannot be read\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+} // namespace
