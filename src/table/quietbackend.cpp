@@ -43,3 +43,13 @@ void getch() {
     std::fflush(stdout);
     std::fputc('\n', stderr);
 }
+
+TimeOfDay timeofday() {
+    return {0, 0, 0};
+}
+
+void settitle(const char*) {}
+
+const char* backendfailure() {
+    return "pado-table has no display";
+}
