@@ -657,7 +657,13 @@ TEST(TableProgram, CsvFromASpreadsheetIsAccepted) {
         std::string performance = sheet.at(team, "performance");
         if (team == 0)
             performance = std::to_string(std::stoi(performance) + 1);
-        text += "\"" + std::to_string(team + 1) + "\"," + performance + "\r\n";
+        // Appended piece by piece: "\"" + std::to_string(...) makes GCC 12 at
+        // -O3 warn of an overlapping copy inside std::string that cannot happen.
+        text += '"';
+        text += std::to_string(team + 1);
+        text += "\",";
+        text += performance;
+        text += "\r\n";
     }
     writetext(table / "sheet.csv", text + "\r\n");
     RunResult run = runtable(table, {"import", samplenamefilename, "sheet.csv"});
