@@ -9,6 +9,8 @@
 # - pado.exe carries its icon, version information and manifest;
 # - pado.exe in a console of its own waits for a key before it exits, and
 #   started from a Command Prompt or with its output redirected it does not;
+#   started by "wine start", as Explorer would, its console window stays
+#   until a key is pressed in it;
 # - pado.exe in a window under Xvfb takes clicks, saves and exits.
 set -eu
 cd "$(dirname "$0")/.."
@@ -100,3 +102,6 @@ bash tests/windows/console_test.sh "$wine" "$out/pado/pado.exe"
 # The window needs a Wine session started on its display.
 stopwine
 bash tests/windows/window_test.sh "$bin/pado" "$root/build/pado-headless" "$root/build/pado-mkgame"
+# A console window of pado.exe's own, as Explorer would open, on a new session.
+stopwine
+bash tests/windows/console_window_test.sh "$wine" "$out/pado/pado.exe"
