@@ -122,48 +122,8 @@ package=$out/package
 rm -rf "$package" "$out/pado-windows.zip"
 mkdir -p "$package"
 cp "$out/pado/pado.exe" "$out/pado/pado-table.exe" "$package/"
-# Line ends for every text viewer on the system.
-sed 's/$/\r/' >"$package/pado-readme.txt" <<'EOF'
-pado - team and driver editor for Formula One Grand Prix
-========================================================
-
-pado edits the teams and drivers of the 1992 game "Formula One Grand Prix":
-each team's driver numbers, performance value and car colours, and each
-driver's Q and R ratings. It changes the game's GP.EXE and keeps its own
-table in PADO.DTA beside it.
-
-Keep a copy of GP.EXE before the first save.
-
-Running it
-----------
-1. Put pado.exe in the game's directory (the one holding GP.EXE).
-2. Open a Command Prompt there (in Explorer, type cmd in the address bar of
-   that directory and press Enter).
-3. Run pado with the game's name file:
-
-       pado names.nam
-
-pado opens its window. Click a team on the left to edit it; W (top right)
-saves, X (bottom right) or closing the window leaves without saving. A high
-tone says both files were written, a double tone that two seats share a
-driver number (nothing is written), a low tone that a file could not be
-written (a PADO.DTA marked read-only is never changed).
-
-pado-table.exe writes the same team table as a CSV file, for a spreadsheet,
-and reads it back, saving as W does. In the game's directory:
-
-       pado-table export names.nam > season.csv
-       pado-table import names.nam season.csv
-
-Every fault in the file is listed with its line, and then nothing is written.
-
-pado.exe and pado-table.exe need nothing else installed.
-
-pado is free software under the MIT licence (LICENSE.txt). The files
-licence-*.txt hold the notices of the libraries built into pado.exe: SDL2
-(with its YUV conversion code), and the runtime libraries of mingw-w64 and
-of GCC.
-EOF
+# The read-me, doc/pado-readme.txt, with line ends for every text viewer on the system.
+sed 's/$/\r/' doc/pado-readme.txt >"$package/pado-readme.txt"
 # The licence notices of everything linked into pado.exe, as its link map
 # lists it. Each archive the linker took members from must have its notice
 # here; an archive that is new (another library, another runtime) stops the

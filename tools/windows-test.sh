@@ -6,11 +6,16 @@
 # - pado-table.exe: the checks of the Linux pado-table, its saves compared
 #   with those of the Linux editor;
 # - a pado.dta marked read-only refuses the save;
+# - pado.exe carries its icon, version information and manifest;
+# - pado.exe in a console of its own waits for a key before it exits, and
+#   started from a Command Prompt or with its output redirected it does not;
+#   started by "wine start", as Explorer would, its console window stays
+#   until a key is pressed in it;
 # - pado.exe in a window under Xvfb takes clicks, saves and exits.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick
+installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils
 
 root=$(pwd)
 out=$root/build-windows
@@ -91,7 +96,12 @@ PADO_HEADLESS_COMMAND=$bin/pado-headless "$root/build/tests/pado-tests" --gtest_
 PADO_TABLE_COMMAND=$bin/pado-table "$root/build/tests/pado-tests" --gtest_brief=1 \
     --gtest_filter='TableProgram.*'
 sh tests/windows/readonly_test.sh "$bin/pado-headless" "$root/build/pado-mkgame"
+bash tests/windows/resources_test.sh "$out/pado/pado.exe"
+bash tests/windows/console_test.sh "$wine" "$out/pado/pado.exe"
 
 # The window needs a Wine session started on its display.
 stopwine
 bash tests/windows/window_test.sh "$bin/pado" "$root/build/pado-headless" "$root/build/pado-mkgame"
+# A console window of pado.exe's own, as Explorer would open, on a new session.
+stopwine
+bash tests/windows/console_window_test.sh "$wine" "$out/pado/pado.exe"

@@ -1,10 +1,13 @@
 // The console key wait of start-up: one key, without echo, on the terminal
 // the program was started from. Shared by every backend that has a console.
+// Also, on Windows, the wait at exit in a console of the program's own.
+#include "screen/console.h"
 #include "screen/services.h"
 
 #ifdef _WIN32
 
 #include <cstdio>
+#include <cstdlib>
 #include <io.h>
 #include <windows.h>
 // Without the old names conio.h leaves "getch" to us.
@@ -24,6 +27,70 @@ void getch() {
     int key = _getch();
     if (key == 0 || key == 0xe0)
         _getch();
+}
+
+namespace {
+
+// Shift, Ctrl, Alt and the lock keys alone do not count as the key asked for.
+bool modifierkey(WORD key) {
+    switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs at exit, after the last message: the prompt goes to the console
+// itself, never into the standard output, and the key is read from the
+// console whatever the standard input is.
+void waitbeforeclosing() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE)
+        return;
+    static const char prompt[] = "Press any key to close";
+    DWORD written = 0;
+    WriteConsoleA(output, prompt, sizeof prompt - 1, &written, nullptr);
+    // Keys typed into the console while the editor ran must not close it
+    // unread. Ctrl+C counts as a key here rather than ending the process.
+    FlushConsoleInputBuffer(input);
+    SetConsoleMode(input, 0);
+    INPUT_RECORD record;
+    DWORD count = 0;
+    while (ReadConsoleInputW(input, &record, 1, &count) && count == 1) {
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+            !modifierkey(record.Event.KeyEvent.wVirtualKeyCode))
+            break;
+    }
+    WriteConsoleA(output, "\r\n", 2, &written, nullptr);
+}
+
+} // namespace
+
+void keepconsoleopen() {
+    // Started from a shell, the console holds the shell too; opened for this
+    // program alone, it holds only this process and closes with it.
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1)
+        return;
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
+        return;
+    std::atexit(waitbeforeclosing);
 }
 
 #else
@@ -83,6 +150,10 @@ void getch() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedterminal);
     for (int i = 0; i < 4; ++i)
         sigaction(signals[i], &previous[i], nullptr);
+}
+
+void keepconsoleopen() {
+    // A terminal outlives the programs started from it.
 }
 
 #endif

@@ -604,6 +604,10 @@ bool backendopen() {
 #ifdef _WIN32
     // The program has its own main, not SDL's; SDL must be told it may start.
     SDL_SetMainReady();
+    // The manifest declares the program aware of each monitor's scale, as
+    // the window scales its contents itself; SDL is told the same, so the
+    // window's size and the mouse are in the display's own pixels.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #endif
     // An idle editor should let the screen saver run, and under a compositor
     // the window should not switch compositing off as a game would.

@@ -1,0 +1,13 @@
+// The console of the desktop program beyond the key wait of start-up: on
+// Windows, a console window that was opened for pado alone stays until the
+// user has read the last message.
+#pragma once
+
+// Called once, first thing in main. On Windows, when the program's console
+// was made for it alone (started from Explorer, a shortcut or by dropping a
+// file on it, so no shell is there to show the output afterwards) and its
+// standard output goes to that console, every exit then says "Press any key
+// to close" on the console and waits for a key, so the banner and the reason
+// for the exit can be read before the window closes. Started from a Command
+// Prompt, with its output redirected, or on other systems, nothing changes.
+void keepconsoleopen();
