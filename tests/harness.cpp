@@ -3,6 +3,7 @@
 
 #include "core/teamtable.h"
 #include "samplegame.h"
+#include "screen/pngimage.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,42 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
     result.err = readtext(captures / "err");
     result.trace = readtext(captures / "trace");
     return result;
+}
+
+testing::AssertionResult matchesreference(const std::string& name, const std::string& actual) {
+    const std::string reference =
+        std::string(PADO_SOURCE_DIR) + "/tests/reference/" + name + ".png";
+    IndexedImage now, expected;
+    if (!readindexedpng(actual, now))
+        return testing::AssertionFailure() << "no screen image at " << actual;
+    if (!readindexedpng(reference, expected)) {
+        fs::create_directories(fs::path(reference).parent_path());
+        fs::copy_file(actual, reference, fs::copy_options::overwrite_existing);
+        return testing::AssertionFailure()
+               << "no reference screen; wrote " << reference << " for review";
+    }
+    const std::string out = std::string(PADO_SCREENS_DIR) + "/" + name;
+    if (now.width == expected.width && now.height == expected.height &&
+        now.pixels == expected.pixels && now.palette == expected.palette) {
+        fs::remove(out + "-actual.png");
+        fs::remove(out + "-diff.png");
+        return testing::AssertionSuccess();
+    }
+    fs::create_directories(PADO_SCREENS_DIR);
+    fs::copy_file(actual, out + "-actual.png", fs::copy_options::overwrite_existing);
+    // Dark grey where the pictures agree, red where they do not.
+    int differing = 0;
+    std::vector<uint8_t> diff(now.pixels.size(), 0);
+    for (size_t i = 0; i < diff.size(); ++i) {
+        diff[i] = i < expected.pixels.size() && now.pixels[i] == expected.pixels[i] ? 0 : 1;
+        differing += diff[i];
+    }
+    uint8_t palette[256 * 3] = {12, 12, 12, 63, 0, 0};
+    writescreenpng(out + "-diff.png", diff.data(), now.width, now.height, palette);
+    return testing::AssertionFailure()
+           << name << ": " << differing << " pixels differ"
+           << (now.palette == expected.palette ? "" : ", and the palette,") << " from " << reference
+           << "; see " << out << "-actual.png and " << out << "-diff.png";
 }
 
 InDirectory::InDirectory(const std::string& path) : previous(fs::current_path().string()) {

@@ -4,6 +4,8 @@
 
 #include "files/gametables.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +54,12 @@ struct RunOptions {
 // Runs pado-headless in dir with the script and the program arguments.
 RunResult runheadless(const TempDir& dir, const std::string& script,
                       const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Compares the screen image at actual with the reviewed picture
+// tests/reference/NAME.png. A missing reference is written there for review;
+// on a difference NAME-actual.png and NAME-diff.png (differing pixels red) are
+// written to the build's screens directory. Either way the failure names them.
+testing::AssertionResult matchesreference(const std::string& name, const std::string& actual);
 
 // Changes into a directory for in-process tests and back again at the end.
 struct InDirectory {

@@ -4,6 +4,7 @@
 
 #include "core/teamtable.h"
 #include "edit/livery.h"
+#include "edit/values.h"
 #include "screen/carview.h"
 #include "screen/headless.h"
 #include "screen/layout.h"
@@ -92,13 +93,6 @@ class Livery : public testing::Test {
     }
     static uint8_t editedcolour() {
         return teamtable[editorstate.selectedteam].livery[SlotMap[editorstate.selectedpolygon]];
-    }
-    // What selecting another team does to the livery view.
-    static void selectteam(int16_t team) {
-        const uint8_t* old = teamtable[editorstate.selectedteam].livery;
-        eraseslotframe(old[SlotMap[editorstate.framedpolygon]]);
-        editorstate.selectedteam = team;
-        drawcar(team);
     }
     static void livery(int team, uint8_t (&out)[16]) {
         std::memcpy(out, teamtable[team].livery, 16);

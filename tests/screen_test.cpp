@@ -307,37 +307,14 @@ TEST(StartupScreen, CursorIsHiddenOnlyAroundTheDriverPanel) {
     EXPECT_EQ(calls, (std::vector<std::string>{"hide", "show"}));
 }
 
-// The reviewed picture of the sample game's start-up screen. When it is
-// missing it is written for review and the test fails; when the screen
-// differs, the new picture is written beside it as "-actual.png".
+// The reviewed picture of the sample game's start-up screen.
 TEST(StartupScreen, MatchesTheReviewedReference) {
-    const std::string reference =
-        std::string(PADO_SOURCE_DIR) + "/tests/reference/startup-screen.png";
-    const std::string actual =
-        std::string(PADO_SOURCE_DIR) + "/tests/reference/startup-screen-actual.png";
     TempDir game, captures;
     makesamplegame(game);
     RunResult run =
         runheadless(game, "wait 10\n", {"names.nam"}, {.screen = captures / "screen.png"});
     ASSERT_EQ(run.status, 99) << run.err;
-    IndexedImage now;
-    ASSERT_TRUE(readindexedpng(captures / "screen.png", now));
-
-    IndexedImage expected;
-    if (!readindexedpng(reference, expected)) {
-        std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
-        std::filesystem::copy_file(captures / "screen.png", reference,
-                                   std::filesystem::copy_options::overwrite_existing);
-        FAIL() << "no reference screen; wrote " << reference << " for review";
-    }
-    bool same = now.width == expected.width && now.height == expected.height &&
-                now.pixels == expected.pixels && now.palette == expected.palette;
-    if (!same) {
-        std::filesystem::copy_file(captures / "screen.png", actual,
-                                   std::filesystem::copy_options::overwrite_existing);
-        FAIL() << "start-up screen differs from " << reference << "; see " << actual;
-    }
-    std::filesystem::remove(actual);
+    EXPECT_TRUE(matchesreference("startup-screen", captures / "screen.png"));
 }
 
 // Name files come from DOS, so an accented letter in a name is a code page

@@ -697,7 +697,11 @@ void backendclose() {
     widerows.clear();
     SDL_DestroyWindow(window);
     window = nullptr;
-    SDL_Quit();
+    // SDL stays initialised: the display is closed only to end the process.
+    // On X11, SDL wakes its own waits by sending an event to the window over a
+    // second connection; one sent for the last press may reach the server
+    // after the window is gone, and SDL_Quit would then read the error back
+    // and end the process with status 1 before the exit banner.
 }
 
 void backenddirty() {

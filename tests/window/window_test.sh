@@ -6,9 +6,9 @@
 #
 #   window_test.sh PADO PADO_HEADLESS PADO_MKGAME
 set -euo pipefail
-pado=$1
-headless=$2
-mkgame=$3
+pado=$(readlink -f "$1")
+headless=$(readlink -f "$2")
+mkgame=$(readlink -f "$3")
 
 work=$(mktemp -d)
 . "$(dirname "$0")/windowtest.sh"
@@ -19,11 +19,14 @@ presses=("100 49" "330 50" "400 30" "450 192" "570 188")
 save="630 3"
 leave="630 195"
 
-"$mkgame" "$work/real" first
-"$mkgame" "$work/scripted" first
+for game in real scripted start; do "$mkgame" "$work/$game" first; done
+echo "wait 10" >"$work/start.script"
+(cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
+    -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
 
 # The scripted run of the same presses, for the expected files and screen.
 script=$work/script
+settlescript >"$script"
 for press in "${presses[@]}" "$save" "$leave"; do
     printf 'press %s\nrelease\nwait 600\n' "$press" >>"$script"
 done
@@ -36,7 +39,7 @@ cd "$work/real"
 "$pado" names.nam >"$work/real.out" 2>"$work/real.err" &
 app=$!
 findwindow 10
-sleep 0.5
+settle "$work/start.png"
 for press in "${presses[@]}"; do click "$press"; done
 
 # The window's picture must be the scripted run's screen.

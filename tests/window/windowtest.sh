@@ -1,13 +1,56 @@
 # What the real-window tests share, sourced by bash: a private Xvfb, the
-# editor's window, clicks in mouse units and the window's picture at 320 x 200.
-# The sourcing script sets "work" (a scratch directory) first.
+# editor's window, presses in mouse units and the window's picture at
+# 320 x 200. The sourcing script sets "work" (a scratch directory) first, and
+# "app" to the editor's process id once it runs, with its standard output and
+# error in $work/real.out and $work/real.err.
+#
+# When a test fails, everything a person needs to see why is printed: the
+# editor's output and exit status and the last screenshot's path; the work
+# directory is then kept for a look at the files.
 
 xvfb=
 app=
+appstatus="not started"
+
+# The editor's status once it has ended, else "still running".
+reapapp() {
+    [ -n "$app" ] || return 0
+    if kill -0 "$app" 2>/dev/null; then
+        appstatus="still running"
+    else
+        local status=0
+        wait "$app" || status=$?
+        appstatus=$status
+        app=
+    fi
+}
+
 cleanup() {
+    local status=$?
+    reapapp
+    if [ "$status" != 0 ]; then
+        {
+            echo "---- the editor's exit status: $appstatus"
+            echo "---- its standard output ($work/real.out):"
+            cat "$work/real.out" 2>/dev/null || true
+            echo "---- its standard error ($work/real.err):"
+            cat "$work/real.err" 2>/dev/null || true
+            if [ -f "$work/window.png" ]; then
+                echo "---- last screenshot: $work/window.png"
+            else
+                echo "---- no screenshot was taken"
+            fi
+            if [ -s "$work/xvfb.log" ]; then
+                echo "---- Xvfb's messages ($work/xvfb.log):"
+                cat "$work/xvfb.log"
+            fi
+            echo "---- work directory kept: $work"
+        } >&2
+    fi
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
+    [ "$status" = 0 ] && rm -rf "$work"
+    return "$status"
 }
 trap cleanup EXIT
 
@@ -16,31 +59,106 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on a free display and points DISPLAY at it.
+# Starts Xvfb on a free display from :90 upwards, never on a low one that may
+# be someone's desktop, and points DISPLAY at it. Two tests may race for the
+# same number; the loser's server exits at once and the next number is tried.
 startxvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=:$(cat "$work/display")
+    local n
+    for n in $(seq 90 189); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
+        xvfb=$!
+        for _ in $(seq 100); do
+            kill -0 "$xvfb" 2>/dev/null || break
+            # The lock file names the server that owns the display: ours, or
+            # the one that won the race.
+            if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb" ] &&
+                DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+        xvfb=
+    done
+    fail "no free display from :90 to :189 for Xvfb"
 }
 
 # Waits up to $1 seconds for the editor's window; sets window, width, height.
 findwindow() {
-    window=$(timeout "$1" xdotool search --sync --name '^PADO$' | head -n 1) || fail "no window"
+    window=$(timeout "$1" xdotool search --sync --name '^PADO' | head -n 1) || fail "no window"
     read -r width height < <(xdotool getwindowgeometry --shell "$window" |
         awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
     [ $((width * 3)) -eq $((height * 4)) ] || fail "window ${width}x${height} is not 4:3"
 }
 
-# Clicks the window pixel whose mapping gives exactly these mouse units ("X Y";
-# the window holds the whole 4:3 screen without bars at its default size),
-# then waits out the auto-repeat delay so the next click is a press of its own.
-click() {
+# Waits up to $1 seconds until the window shows the indexed screen image $2.
+# The editor presents its first frame only once it polls the mouse, so a
+# window that shows the start screen takes presses; one still starting would
+# forget them when the mouse is reset.
+waitforscreen() {
+    local tries=$(($1 * 5))
+    for _ in $(seq "$tries"); do
+        [ "$(differingpixels "$2")" = 0 ] && return 0
+        sleep 0.2
+    done
+    fail "the window never showed $2"
+}
+
+# Presses in mouse units that change the screen and change it back: the Q
+# box of seat 2, then that of seat 1 (the edit mode at start-up). Scripted
+# runs that stand for a real one start with them too (settlescript).
+settlepresses=("455 192" "455 184")
+settlescript() {
+    local press
+    for press in "${settlepresses[@]}"; do printf 'press %s\nrelease\nwait 600\n' "$press"; done
+}
+
+# Waits up to $1 seconds until the window no longer shows the indexed screen
+# image $2.
+waitforchange() {
+    local tries=$(($1 * 5))
+    for _ in $(seq "$tries"); do
+        [ "$(differingpixels "$2")" != 0 ] && return 0
+        sleep 0.2
+    done
+    fail "the window kept showing $2"
+}
+
+# Waits until the editor in the window takes presses one by one: it shows the
+# start screen $1 (indexed image) at once, but may then spend a while opening
+# the sound device, and presses that queue up meanwhile are all seen at once,
+# as if within one wait. A press whose effect shows proves the loop runs; the
+# second press puts the screen back.
+settle() {
+    waitforscreen 20 "$1"
+    click "${settlepresses[0]}"
+    waitforchange 20 "$1"
+    click "${settlepresses[1]}"
+    waitforscreen 20 "$1"
+}
+
+# The window pixel whose mapping gives exactly these mouse units ("X Y"; the
+# window holds the whole 4:3 screen without bars at its default size).
+windowpoint() {
     local x y
     read -r x y <<<"$1"
-    local wx=$(((x * width + 639) / 640))
-    local wy=$(((y * height + 199) / 200))
-    xdotool mousemove --window "$window" "$wx" "$wy" click 1
+    echo "$(((x * width + 639) / 640)) $(((y * height + 199) / 200))"
+}
+
+# Moves the pointer to mouse units "X Y" without pressing.
+pointat() {
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$window" $(windowpoint "$1")
+}
+
+# Clicks at mouse units "X Y", then waits out the auto-repeat delay so the
+# next click is a press of its own.
+click() {
+    pointat "$1"
+    xdotool click 1
     sleep 0.6
 }
 
@@ -53,17 +171,30 @@ differingpixels() {
     compare -metric AE -fuzz 3% "$work/window-small.png" "$work/expected-rgb.png" null: 2>&1 || true
 }
 
-# After the editor ended: its status must be 0 and the banner printed, and
-# the files written must be those of the scripted run of the same presses.
-checkfiles() {
-    local status=0
+# Waits for the editor to end; its status must be 0 and the banner printed.
+checkexit() {
     timeout 30 tail --pid="$app" -f /dev/null || fail "still running after X"
-    wait "$app" || status=$?
-    app=
-    [ "$status" = 0 ] || fail "exit status $status"
+    reapapp
+    [ "$appstatus" = 0 ] || fail "exit status $appstatus"
     grep -q '^PADO v1.3$' "$work/real.out" || fail "no banner"
-    cmp "$work/real/pado.dta" "$work/scripted/pado.dta" || fail "pado.dta differs"
-    cmp "$work/real/gp.exe" "$work/scripted/gp.exe" || fail "gp.exe differs"
+}
+
+# The files in $work/real must be those of the scripted run in
+# $work/scripted: gp.exe, and pado.dta or its absence.
+samefiles() {
+    cmp "$work/real/gp.exe" "$work/scripted/gp.exe" || fail "gp.exe differs from the scripted run's"
+    if [ -e "$work/scripted/pado.dta" ]; then
+        cmp "$work/real/pado.dta" "$work/scripted/pado.dta" || fail "pado.dta differs from the scripted run's"
+    else
+        [ ! -e "$work/real/pado.dta" ] || fail "pado.dta was written, the scripted run wrote none"
+    fi
+}
+
+# After the editor ended: its exit, and the files written must be those of the
+# scripted run of the same presses, a save among them.
+checkfiles() {
+    checkexit
+    samefiles
     [ "$(stat -c %s "$work/real/pado.dta")" = 2360 ] || fail "pado.dta is not 2360 bytes"
     cmp -s "$work/real/gp.exe" <("$mkgame" "$work/fresh" first && cat "$work/fresh/gp.exe") &&
         fail "gp.exe was not written"

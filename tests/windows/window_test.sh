@@ -32,6 +32,7 @@ printf 'key\nwait 10\n' >"$work/start.script"
 (cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
     -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
 echo key >"$work/script"
+settlescript >>"$work/script"
 for press in "${presses[@]}" "$save" "$leave"; do
     printf 'press %s\nrelease\nwait 600\n' "$press" >>"$work/script"
 done
@@ -45,13 +46,9 @@ app=$!
 findwindow 60
 
 # The first frame is shown once the program takes presses; a window still
-# being set up (a slow 3D or sound driver under Wine) would drop them.
-shown=
-for _ in $(seq 100); do
-    [ "$(differingpixels "$work/start.png")" = 0 ] && shown=yes && break
-    sleep 0.2
-done
-[ -n "$shown" ] || fail "the window never showed the start screen"
+# being set up (a slow 3D or sound driver under Wine) would drop them, or
+# see them all at once.
+settle "$work/start.png"
 
 for press in "${presses[@]}" "$save" "$leave"; do click "$press"; done
 

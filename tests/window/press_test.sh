@@ -1,0 +1,110 @@
+#!/bin/bash
+# How the real window reads the mouse, under Xvfb with xdotool, against the
+# same timeline in pado-headless (screen and files):
+#
+#   drag: "Paste" pressed and held while the pointer moves over the palette
+#         grid. The held press repeats Paste at the place it was pressed, so
+#         the undo copy is the pasted livery and "Undo" afterwards changes
+#         nothing; no colour is painted, wherever the pointer goes.
+#   wait: a press held on a box of the driver panel, then a release, a press
+#         on "W" and a release all within one auto-repeat wait, and the same
+#         with a press on the palette grid. The loop never sees those
+#         presses: nothing is saved and nothing is painted.
+#
+#   press_test.sh CASE PADO PADO_HEADLESS PADO_MKGAME
+set -euo pipefail
+case=$1
+pado=$(readlink -f "$2")
+headless=$(readlink -f "$3")
+mkgame=$(readlink -f "$4")
+
+work=$(mktemp -d)
+. "$(dirname "$0")/windowtest.sh"
+
+paste="300 126"
+undo="300 156"
+save="630 3"
+grid="450 50"
+leave="630 195"
+
+# The real presses, and the scripted timeline that matches them.
+settlescript >"$work/script"
+case $case in
+drag)
+    printf 'press %s\nwait 1000\nrelease\nwait 600\n' "$paste" >>"$work/script"
+    printf 'press %s\nrelease\nwait 600\n' "$undo" >>"$work/script"
+    real() {
+        pointat "$paste"
+        xdotool mousedown 1
+        # Onto the grid well before the second pass, 320 ms after the first,
+        # and across it.
+        sleep 0.1
+        for point in "400 90" "450 50" "500 30" "560 60"; do
+            pointat "$point"
+            sleep 0.15
+        done
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 0.6
+        click "$undo"
+    }
+    ;;
+wait)
+    # A box of the driver panel is held until the window shows it chosen, so
+    # the loop is then in a wait after a pass; the next three events come
+    # within a millisecond or two of each other, far less than the wait.
+    held=("455 192" "455 184")
+    targets=("$save" "$grid")
+    for i in 0 1; do
+        printf 'press %s\nwait 150\nrelease\npress %s\nrelease\nwait 600\n' "${held[i]}" \
+            "${targets[i]}" >>"$work/script"
+    done
+    real() {
+        local i
+        for i in 0 1; do
+            pointat "${held[i]}"
+            xdotool mousedown 1
+            # Seat 2's Q box changes the start screen, seat 1's puts it back.
+            if [ "$i" = 0 ]; then
+                waitforchange 10 "$work/start.png"
+            else
+                waitforscreen 10 "$work/start.png"
+            fi
+            # shellcheck disable=SC2046
+            xdotool mouseup 1 mousemove --window "$window" $(windowpoint "${targets[i]}") \
+                mousedown 1 mouseup 1
+            sleep 0.6
+        done
+    }
+    ;;
+*)
+    echo "usage: $0 drag|wait PADO PADO_HEADLESS PADO_MKGAME" >&2
+    exit 2
+    ;;
+esac
+printf 'press %s\nrelease\nwait 600\n' "$leave" >>"$work/script"
+
+for game in real scripted start; do "$mkgame" "$work/$game" first; done
+echo "wait 10" >"$work/start.script"
+(cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
+    -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
+(cd "$work/scripted" && "$headless" --script "$work/script" --screen "$work/expected.png" \
+    -- names.nam >"$work/expected.out" 2>&1) || fail "the scripted run failed: $(cat "$work/expected.out")"
+
+startxvfb
+cd "$work/real"
+"$pado" names.nam >"$work/real.out" 2>"$work/real.err" &
+app=$!
+findwindow 10
+settle "$work/start.png"
+real
+
+differing=$(differingpixels "$work/expected.png")
+[ -n "${PADO_WINDOW_SHOTS:-}" ] && cp "$work/window.png" "$work/expected.png" "$PADO_WINDOW_SHOTS/"
+[ "$differing" = 0 ] ||
+    fail "$case: the window differs from the scripted screen $work/expected.png in $differing pixels"
+
+click "$leave"
+checkexit
+samefiles
+echo "window press test $case passed"
