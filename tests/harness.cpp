@@ -68,6 +68,53 @@ void makesamplegame(const TempDir& dir, GameVersion build) {
     ASSERT_TRUE(writesamplegame(dir.path, build, error)) << error;
 }
 
+RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,
+                     const RunOptions& options) {
+    int input[2] = {-1, -1};
+    if (options.silentinput && pipe(input) != 0) {
+        ADD_FAILURE() << "no pipe for standard input";
+        return {};
+    }
+    // Output the test program has buffered must not be written again by the child.
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path.c_str()) != 0)
+            _exit(120);
+        if (!freopen((captures / "out").c_str(), "w", stdout) ||
+            !freopen((captures / "err").c_str(), "w", stderr))
+            _exit(121);
+        if (options.silentinput ? dup2(input[0], 0) < 0 : !freopen("/dev/null", "r", stdin))
+            _exit(121);
+        if (options.withoutdisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
+        if (options.uid >= 0) {
+            gid_t group = static_cast<gid_t>(options.gid >= 0 ? options.gid : options.uid);
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(options.uid) != 0)
+                _exit(122);
+        }
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(123);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (options.silentinput) {
+        close(input[0]);
+        close(input[1]);
+    }
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readtext(captures / "out");
+    result.err = readtext(captures / "err");
+    return result;
+}
+
 RunResult runheadless(const TempDir& dir, const std::string& script,
                       const std::vector<std::string>& args, const RunOptions& options) {
     // Captures live in a directory of their own, so the game directory holds
@@ -92,37 +139,7 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
     if (options.uid >= 0 && chown(captures.path.c_str(), options.uid, options.uid) != 0)
         ADD_FAILURE() << "cannot give " << captures.path << " to user " << options.uid;
 
-    // Output the test program has buffered must not be written again by the child.
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.path.c_str()) != 0)
-            _exit(120);
-        if (!freopen((captures / "out").c_str(), "w", stdout) ||
-            !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
-            _exit(121);
-        if (options.withoutdisplay) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-        }
-        if (options.uid >= 0) {
-            gid_t group = static_cast<gid_t>(options.gid >= 0 ? options.gid : options.uid);
-            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(options.uid) != 0)
-                _exit(122);
-        }
-        std::vector<char*> argv;
-        for (std::string& word : command)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(123);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readtext(captures / "out");
-    result.err = readtext(captures / "err");
+    RunResult result = runcommand(dir, command, captures, options);
     result.trace = readtext(captures / "trace");
     return result;
 }

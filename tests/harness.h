@@ -49,8 +49,15 @@ struct RunOptions {
     int gid = -1;
     // Runs the real program instead, with no display to open (the script is unused).
     bool withoutdisplay = false;
+    // Standard input is a pipe nobody writes to, so a program that waits for
+    // a key hangs the test rather than passing unseen; else it is empty.
+    bool silentinput = false;
 };
 
+// Runs command in dir with its standard output and error captured into
+// captures ("out", "err"), as the options say.
+RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,
+                     const RunOptions& options = {});
 // Runs pado-headless in dir with the script and the program arguments.
 RunResult runheadless(const TempDir& dir, const std::string& script,
                       const std::vector<std::string>& args, const RunOptions& options = {});

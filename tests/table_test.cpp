@@ -29,33 +29,7 @@ RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
     const char* table = std::getenv("PADO_TABLE_COMMAND");
     std::vector<std::string> command{table && *table ? table : PADO_TABLE};
     command.insert(command.end(), args.begin(), args.end());
-    int input[2];
-    if (pipe(input) != 0)
-        return {};
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.path.c_str()) != 0 || dup2(input[0], 0) < 0)
-            _exit(120);
-        if (!freopen((captures / "out").c_str(), "w", stdout) ||
-            !freopen((captures / "err").c_str(), "w", stderr))
-            _exit(121);
-        std::vector<char*> argv;
-        for (std::string& word : command)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(123);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(input[0]);
-    close(input[1]);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readtext(captures / "out");
-    result.err = readtext(captures / "err");
-    return result;
+    return runcommand(dir, command, captures, {.silentinput = true});
 }
 
 std::vector<std::string> lines(const std::string& text) {
