@@ -11,11 +11,7 @@
 
 namespace {
 
-constexpr uint8_t background = 7;
-constexpr uint8_t white = 8;
-constexpr uint8_t panelblue = 5;
-constexpr uint8_t rowgrey = 10;
-constexpr uint8_t facegrey = 12;
+using namespace testcolour;
 
 // A pixel that must have a colour afterwards, and why.
 struct Fact {

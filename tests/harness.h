@@ -10,6 +10,17 @@
 #include <string>
 #include <vector>
 
+// The editor's own colours as the tests know them, written down apart from
+// the drawing code so a check cannot share its mistakes.
+namespace testcolour {
+constexpr uint8_t panelblue = 5;
+constexpr uint8_t background = 7;
+constexpr uint8_t white = 8;
+constexpr uint8_t rowgrey = 10;
+constexpr uint8_t facegrey = 12;
+constexpr uint8_t shadowblack = 33;
+} // namespace testcolour
+
 // A fresh directory, removed with everything in it when the test ends.
 struct TempDir {
     std::string path;

@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr uint8_t background = 7;
-constexpr uint8_t white = 8;
+using namespace testcolour;
 
 uint8_t pixel(int x, int y) {
     return screenpixels()[y * screenwidth + x];

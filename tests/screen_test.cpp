@@ -24,12 +24,7 @@ using namespace std::literals;
 
 namespace {
 
-constexpr uint8_t background = 7;
-constexpr uint8_t white = 8;
-constexpr uint8_t panelblue = 5;
-constexpr uint8_t rowgrey = 10;
-constexpr uint8_t facegrey = 12;
-constexpr uint8_t shadowblack = 33;
+using namespace testcolour;
 
 struct Rect {
     int left, top, right, bottom;

@@ -150,16 +150,6 @@ bool pathfacts(const std::string& path, FileFacts& facts) {
     return true;
 }
 
-bool openfacts(std::FILE* file, FileFacts& facts) {
-    if (injectedfailure())
-        return false;
-    struct _stat64 info;
-    if (_fstat64(_fileno(file), &info) != 0)
-        return false;
-    factsfrom(info, facts);
-    return true;
-}
-
 std::FILE* fileopen(const char* path, const char* mode, FileFacts& facts) {
     if (injectedfailure())
         return nullptr;
@@ -293,16 +283,6 @@ bool pathfacts(const std::string& path, FileFacts& facts) {
         return false;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return false;
-    factsfrom(info, facts);
-    return true;
-}
-
-bool openfacts(std::FILE* file, FileFacts& facts) {
-    if (injectedfailure())
-        return false;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0)
         return false;
     factsfrom(info, facts);
     return true;

@@ -46,8 +46,6 @@ bool resolvepath(const std::string& name, std::string& path, bool& exists);
 // Facts of the file a path names, following symbolic links; false when there
 // is none or it cannot be looked at.
 bool pathfacts(const std::string& path, FileFacts& facts);
-// Facts of an open file.
-bool openfacts(std::FILE* file, FileFacts& facts);
 
 // Opens a regular file that exists, in mode "rb" or "r+b", without ever
 // blocking on a FIFO or device: anything else is refused (nullptr). Fills the

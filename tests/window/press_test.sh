@@ -85,9 +85,7 @@ esac
 printf 'press %s\nrelease\nwait 600\n' "$leave" >>"$work/script"
 
 for game in real scripted start; do "$mkgame" "$work/$game" first; done
-echo "wait 10" >"$work/start.script"
-(cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
-    -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
+startscreen
 (cd "$work/scripted" && "$headless" --script "$work/script" --screen "$work/expected.png" \
     -- names.nam >"$work/expected.out" 2>&1) || fail "the scripted run failed: $(cat "$work/expected.out")"
 

@@ -20,9 +20,7 @@ save="630 3"
 leave="630 195"
 
 for game in real scripted start; do "$mkgame" "$work/$game" first; done
-echo "wait 10" >"$work/start.script"
-(cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
-    -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
+startscreen
 
 # The scripted run of the same presses, for the expected files and screen.
 script=$work/script

@@ -107,6 +107,15 @@ waitforscreen() {
     fail "the window never showed $2"
 }
 
+# The scripted start screen of the game in $work/start, as $work/start.png;
+# $1, when given, is the script's text before its short wait (a key press,
+# say). The run ends at the script's end with status 99, which is expected.
+startscreen() {
+    printf '%bwait 10\n' "${1:-}" >"$work/start.script"
+    (cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
+        -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
+}
+
 # Presses in mouse units that change the screen and change it back: the Q
 # box of seat 2, then that of seat 1 (the edit mode at start-up). Scripted
 # runs that stand for a real one start with them too (settlescript).

@@ -28,9 +28,7 @@ for game in real scripted start; do
 done
 
 # The scripted runs: the start screen, and the same presses for the files.
-printf 'key\nwait 10\n' >"$work/start.script"
-(cd "$work/start" && "$headless" --script "$work/start.script" --screen "$work/start.png" \
-    -- names.nam >/dev/null 2>&1) || [ $? = 99 ]
+startscreen 'key\n'
 echo key >"$work/script"
 settlescript >>"$work/script"
 for press in "${presses[@]}" "$save" "$leave"; do
