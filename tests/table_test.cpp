@@ -117,7 +117,8 @@ TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
         {"\"\"\n", {"1:"}, {}},
         {"\"x,y\",\"say \"\"hi\"\"\"\n", {"1:x,y|say \"hi\""}, {}},
         {"\"two\nlines\",b\nc,d\n", {"1:two\nlines|b", "3:c|d"}, {}},
-        {"a\rb,c\n", {"1:a\rb|c"}, {}},
+        {"a\rb,c\rd\r\n\re\n", {"1:a", "2:b|c", "3:d", "5:e"}, {}},
+        {"\"x\ry\"\r2\r", {"1:x\ry", "3:2"}, {}},
         {"a\"b,c\nd\n", {"2:d"}, {1}},
         {"\"a\"b,c\nd\n", {"2:d"}, {1}},
         {"x\n\"a\nb\"c,d\ne\n", {"1:x", "4:e"}, {3}},
@@ -238,7 +239,13 @@ TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
         {"colour7", "-1", false},
         {"performance", "0777", true},
         {"performance", "+500", false},
-        {"performance", " 500", false},
+        {"performance", " 500 ", true},
+        {"performance", "550.0", true},
+        {"performance", "550.", true},
+        {"performance", "550.5", false},
+        {"performance", "550,0", false},
+        {"performance", "5 50", false},
+        {"performance", ".0", false},
         {"performance", "99999999999999999999", false},
         {"q1", "-", false},
     };
@@ -251,15 +258,20 @@ TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
         std::memcpy(before, table, sizeof before);
         Sheet sheet(exporttable(table));
         sheet.at(19, c.column) = c.value;
-        std::vector<CsvProblem> problems;
-        int teamline[teamcount];
-        bool accepted = importtable(sheet.text(), table, problems, teamline);
+        ImportOutcome outcome;
+        bool accepted = importtable(sheet.text(), table, outcome);
+        std::vector<CsvProblem> problems = outcome.problems.listed();
         EXPECT_EQ(accepted, c.accepted) << c.column << " " << c.value;
         EXPECT_EQ(problems.empty(), c.accepted) << c.column << " " << c.value;
         if (accepted) {
             EXPECT_EQ(sheet.at(19, c.column), c.value);
             EXPECT_EQ(Sheet(exporttable(table)).at(19, c.column),
                       std::to_string(std::stol(c.value)));
+            EXPECT_EQ(tablechanges(before, table).size(),
+                      std::to_string(std::stol(c.value)) ==
+                              Sheet(exporttable(before)).at(19, c.column)
+                          ? 0u
+                          : 1u);
         } else {
             EXPECT_EQ(std::memcmp(table, before, sizeof table), 0) << c.column << " " << c.value;
             ASSERT_FALSE(problems.empty());
@@ -279,74 +291,131 @@ TEST(TableImport, LoadedValuesOutsideTheRangesReadBack) {
     table[5].drivernumber[1] = 0;
     TeamTable before;
     std::memcpy(before, table, sizeof before);
-    std::vector<CsvProblem> problems;
-    int teamline[teamcount];
-    EXPECT_TRUE(importtable(exporttable(table), table, problems, teamline));
-    EXPECT_TRUE(problems.empty());
+    ImportOutcome outcome;
+    EXPECT_TRUE(importtable(exporttable(table), table, outcome));
+    EXPECT_TRUE(outcome.problems.empty());
+    EXPECT_TRUE(outcome.warnings.empty());
     EXPECT_EQ(std::memcmp(table, before, sizeof table), 0);
     for (int index = 0; index < teamcount; ++index)
-        EXPECT_EQ(teamline[index], index + 2);
+        EXPECT_EQ(outcome.teamline[index], index + 2);
 }
 
-TEST(TableProgram, UsageAndHelp) {
+TEST(TableProgram, UsageHelpAndVersion) {
     TempDir dir;
     makesamplegame(dir);
     const struct {
         std::vector<std::string> args;
         int status;
-        bool onstdout;
+        const char* out;
+        const char* err;
     } cases[] = {
-        {{}, 4, false},
-        {{"export"}, 4, false},
-        {{"export", "names.nam", "extra"}, 4, false},
-        {{"import", "names.nam"}, 4, false},
-        {{"import", "names.nam", "a.csv", "b.csv"}, 4, false},
-        {{"show", "names.nam"}, 4, false},
-        {{"--help", "names.nam"}, 4, false},
-        {{"--help"}, 0, true},
+        {{}, 4, "", "usage: pado-table export"},
+        {{"export"}, 4, "", "usage: pado-table export"},
+        {{"export", "names.nam", "extra"}, 4, "", "usage: pado-table export"},
+        {{"export", "names.nam", "-o"}, 4, "", "unknown option \"-o\" for export\n"},
+        {{"export", "--dry-run", "names.nam"}, 4, "", "unknown option \"--dry-run\" for export"},
+        {{"import", "names.nam"}, 4, "", "usage: pado-table export"},
+        {{"import", "--bom", "names.nam", "a.csv"}, 4, "", "unknown option \"--bom\" for import"},
+        {{"import", "names.nam", "a.csv", "b.csv"}, 4, "", "usage: pado-table export"},
+        {{"show", "names.nam"}, 4, "", "pado-table: unknown command \"show\"\nusage:"},
+        {{"--help", "names.nam"}, 4, "", "usage: pado-table export"},
+        {{"--help"}, 0, "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n", ""},
+        {{"--version"}, 0, "pado-table " PADO_VERSION "\n", ""},
     };
     for (const auto& c : cases) {
         RunResult run = runtable(dir, c.args);
-        EXPECT_EQ(run.status, c.status);
-        const std::string& text = c.onstdout ? run.out : run.err;
-        EXPECT_NE(text.find("pado-table export NAMEFILE"), std::string::npos);
-        EXPECT_EQ(c.onstdout ? run.err : run.out, "");
+        EXPECT_EQ(run.status, c.status) << c.args.size();
+        if (*c.out)
+            EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+        else
+            EXPECT_EQ(run.out, "");
+        if (*c.err)
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
     }
+    EXPECT_EQ(runtable(dir, {"--version"}).out, "pado-table 1.3.0\n");
+    EXPECT_NE(runtable(dir, {"--help"}).out.find("--dry-run"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }
 
-TEST(TableProgram, LoadFailuresEndAsTheEditorsDoOnStandardError) {
-    enum Game { none, sample, unknownsize };
+// Whether actual is expected with DIR standing for the game's directory as
+// the program names it: its path here, or under Wine a Windows path ending
+// in the same name, with either kind of slash after it.
+testing::AssertionResult sameindir(const std::string& actual, const std::string& expected,
+                                   const TempDir& dir) {
+    std::size_t at = expected.find("DIR");
+    if (at == std::string::npos)
+        return actual == expected ? testing::AssertionSuccess()
+                                  : testing::AssertionFailure() << actual;
+    std::string before = expected.substr(0, at);
+    std::string after = expected.substr(at + 3);
+    bool slash = after.starts_with('/');
+    if (slash)
+        after.erase(0, 1);
+    std::string name = std::filesystem::path(dir.path).filename().string();
+    bool matched = actual.size() >= before.size() + after.size() + name.size() &&
+                   actual.starts_with(before) && actual.ends_with(after);
+    if (matched) {
+        std::string middle =
+            actual.substr(before.size(), actual.size() - before.size() - after.size());
+        if (slash)
+            matched = middle.ends_with(name + "/") || middle.ends_with(name + "\\");
+        else
+            matched = middle.ends_with(name);
+    }
+    if (matched)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "got " << actual << "expected " << expected;
+}
+
+TEST(TableProgram, LoadFailuresAreToldInOneLineOfItsOwn) {
+    enum Game { none, sample, unknownsize, directory };
     const struct {
         const char* name;
         Game game;
         const char* namefile;
         int status;
-        const char* messages;
+        // With DIR for the game's directory.
+        std::string message;
     } cases[] = {
-        {"no game", none, "names.nam", 1, "Can't open file gp.exe\n"},
+        {"no game", none, "names.nam", 1,
+         "pado-table: no gp.exe in DIR (run pado-table in the game's directory)\n"},
         {"game of unknown size", unknownsize, "names.nam", 1,
-         "Version of GP.EXE unknown.\nPADO v1.3\n"},
-        {"no name file", sample, "missing.nam", 6, "Can't open file missing.nam\n"},
-        {"short name file", sample, "short.nam", 7, "Error reading file short.nam\n"},
+         "pado-table: DIR/gp.exe is 1000 bytes, the size of no known build of the game "
+         "(321716 or 321878 bytes)\n"},
+        {"game is a directory", directory, "names.nam", 1,
+         "pado-table: DIR/gp.exe is not a regular file\n"},
+        {"no name file", sample, "missing.nam", 6,
+         "pado-table: cannot open the name file DIR/missing.nam: No such file or directory\n"},
+        {"name file is a directory", sample, "folder", 6,
+         "pado-table: cannot open the name file DIR/folder: it is a directory\n"},
+        {"short name file", sample, "short.nam", 7,
+         "pado-table: cannot read the names from DIR/short.nam: it is 100 bytes, shorter than "
+         "a name file (1220 bytes: 40 driver names, then 20 team names)\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         if (c.game == sample)
             makesamplegame(dir);
-        if (c.game == unknownsize) {
+        if (c.game == unknownsize)
             writebytes(dir / "gp.exe", std::vector<uint8_t>(1000, 0));
+        if (c.game == directory)
+            std::filesystem::create_directory(dir / "gp.exe");
+        if (c.game != sample)
             writebytes(dir / samplenamefilename, samplenamefile());
-        }
         writebytes(dir / "short.nam", std::vector<uint8_t>(100, 'x'));
-        RunResult run = runtable(dir, {"export", c.namefile});
-        EXPECT_EQ(run.status, c.status) << c.name;
-        EXPECT_EQ(run.out, "") << c.name;
-        EXPECT_NE(run.err.find("PADO v1.3\nTeam and driver editor"), std::string::npos) << c.name;
-        EXPECT_NE(run.err.find(c.messages), std::string::npos) << c.name << ": " << run.err;
-        if (c.game != unknownsize) {
-            EXPECT_TRUE(run.err.ends_with(c.messages)) << c.name << ": " << run.err;
+        std::filesystem::create_directory(dir / "folder");
+        for (const char* command : {"export", "import"}) {
+            std::vector<std::string> args{command, c.namefile};
+            if (std::string(command) == "import")
+                args.push_back("table.csv");
+            RunResult run = runtable(dir, args);
+            EXPECT_EQ(run.status, c.status) << c.name;
+            EXPECT_EQ(run.out, "") << c.name;
+            EXPECT_TRUE(sameindir(run.err, c.message, dir)) << c.name;
         }
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << c.name;
     }
 }
 
@@ -356,7 +425,10 @@ TEST(TableProgram, CorruptSettingsFileGoesOnWithoutAKey) {
     writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 7));
     RunResult run = runtable(dir, {"export", samplenamefilename});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "PADO.DTA corrupt, proceeding with defaults from GP.EXE.\nPress <ENTER>\n");
+    EXPECT_TRUE(sameindir(run.err,
+                          "pado-table: DIR/pado.dta is 100 bytes, no settings file (1494 or 2360 "
+                          "bytes): the table comes from gp.exe\n",
+                          dir));
     EXPECT_EQ(lines(run.out).size(), 21u);
 }
 
@@ -655,17 +727,18 @@ TEST(TableProgram, FailedSaveGivesTheSavesCode) {
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
     EXPECT_EQ(run.status, 9);
-    EXPECT_EQ(run.err, "pado-table: cannot write pado.dta\n");
+    EXPECT_TRUE(
+        sameindir(run.err, "pado-table: cannot write DIR/pado.dta: it is a directory\n", dir));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
 
     std::filesystem::remove(dir / "pado.dta");
     RunResult missing = runtable(dir, {"import", samplenamefilename, "nosuch.csv"});
     EXPECT_EQ(missing.status, 10);
-    EXPECT_EQ(missing.err, "nosuch.csv: cannot be read\n");
+    EXPECT_EQ(missing.err, "pado-table: cannot read nosuch.csv: No such file or directory\n");
     std::filesystem::create_directory(dir / "folder.csv");
     RunResult folder = runtable(dir, {"import", samplenamefilename, "folder.csv"});
     EXPECT_EQ(folder.status, 10);
-    EXPECT_EQ(folder.err, "folder.csv: cannot be read\n");
+    EXPECT_EQ(folder.err, "pado-table: cannot read folder.csv: it is a directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }
 

@@ -1,31 +1,43 @@
 // pado-table: the team table as comma-separated values, for spreadsheets,
 // version control and sharing.
 //
-//   pado-table export NAMEFILE            writes the table to standard output
-//   pado-table import NAMEFILE FILE.csv   applies FILE.csv and saves
+//   pado-table export [--bom] [-o FILE] NAMEFILE   writes the table as CSV
+//   pado-table import [--dry-run] NAMEFILE FILE.csv applies FILE.csv and saves
 //
 // Both load the table as the editor does at start-up, in the game's directory,
-// with the editor's own load, name-file read and save. Standard output carries
-// only the table: the editor's console messages are sent to standard error.
+// with the editor's own load, name-file read and save. The editor's console
+// texts (banner, progress, prompt) are not pado-table's: they go nowhere, and
+// every failure is told in one line of pado-table's own.
 #include "core/exitcode.h"
-#include "core/startup.h"
 #include "core/teamtable.h"
 #include "files/fileio.h"
+#include "files/gametables.h"
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
 #include "table/table.h"
+#include "table/unchanged.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <filesystem>
+#include <new>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
+#endif
+
+#ifndef PADO_VERSION
+#error "PADO_VERSION, the project's version, is given by the build"
 #endif
 
 namespace {
@@ -44,10 +56,11 @@ int opennulldevice() {
 void closefd(int fd) {
     _close(fd);
 }
-std::FILE* openfd(int fd) {
-    // Line ends stay line feeds.
-    _setmode(fd, _O_BINARY);
-    return _fdopen(fd, "wb");
+void binaryinput() {
+    _setmode(_fileno(stdin), _O_BINARY);
+}
+int processid() {
+    return _getpid();
 }
 #else
 int duplicatefd(int fd) {
@@ -62,129 +75,433 @@ int opennulldevice() {
 void closefd(int fd) {
     close(fd);
 }
-std::FILE* openfd(int fd) {
-    return fdopen(fd, "wb");
+void binaryinput() {}
+int processid() {
+    return static_cast<int>(getpid());
 }
 #endif
 
 constexpr ExitCode exitcsv = 10;
 constexpr ExitCode exitduplicates = 11;
 constexpr ExitCode exitoutput = 12;
+constexpr ExitCode exitinternal = 13;
 
-constexpr const char* usagetext =
-    "usage: pado-table export NAMEFILE           write the team table as CSV to standard output\n"
-    "       pado-table import NAMEFILE FILE.csv  apply FILE.csv to the team table and save it\n"
-    "       pado-table --help                    show this text\n"
-    "Run it in the game's directory, the one holding gp.exe.\n";
+// No team table comes near this; reading stops here.
+constexpr std::size_t largestcsv = 1024 * 1024;
+constexpr std::size_t readbuffer = 64 * 1024;
 
-// Points standard output at descriptor fd, after writing out what is buffered.
-void pointstdout(int fd) {
-    std::fflush(stdout);
-    redirectfd(fd, 1);
+constexpr const char* usagetext = "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n"
+                                  "       pado-table import [--dry-run] NAMEFILE FILE.csv\n"
+                                  "       pado-table --help | --version\n";
+
+constexpr const char* helptext =
+    "\n"
+    "The team table of Formula One Grand Prix as a CSV file, for a spreadsheet,\n"
+    "version control or sharing. Run it in the game's directory, the one holding\n"
+    "gp.exe; NAMEFILE is the name file the editor pado is started with.\n"
+    "\n"
+    "  export          write the table as CSV to standard output\n"
+    "    -o FILE       write it to FILE instead (whole, or not at all)\n"
+    "    --bom         with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
+    "  import          apply FILE.csv (- for standard input) and save as pado's W\n"
+    "    --dry-run     list the changes the import would make, and write nothing\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
+    "\n"
+    "The file may separate its fields by commas, semicolons or tabs, and be UTF-8\n"
+    "or UTF-16. Names are not imported: they come from the name file.\n";
+
+struct Command {
+    bool exporting = false;
+    bool importing = false;
+    bool bom = false;
+    bool dryrun = false;
+    std::string output;
+    std::vector<std::string> operands;
+};
+
+// The command line, or false with the fault told.
+bool parsecommand(const std::vector<std::string>& args, Command& command) {
+    if (args.empty())
+        return false;
+    command.exporting = args[0] == "export";
+    command.importing = args[0] == "import";
+    if (!command.exporting && !command.importing) {
+        std::fprintf(stderr, "pado-table: unknown command \"%s\"\n", args[0].c_str());
+        return false;
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (command.exporting && arg == "--bom") {
+            command.bom = true;
+        } else if (command.exporting && arg == "-o" && i + 1 < args.size()) {
+            command.output = args[++i];
+        } else if (command.importing && arg == "--dry-run") {
+            command.dryrun = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "pado-table: unknown option \"%s\" for %s\n", arg.c_str(),
+                         args[0].c_str());
+            return false;
+        } else {
+            command.operands.push_back(arg);
+        }
+    }
+    return command.operands.size() == (command.exporting ? 1u : 2u);
+}
+
+std::string currentdirectory() {
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? std::string(".") : here.string();
+}
+
+std::string indirectory(const std::string& name) {
+    std::filesystem::path path(name);
+    return path.is_absolute() ? name : (std::filesystem::path(currentdirectory()) / path).string();
+}
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "pado-table: %s\n", what.c_str());
+}
+
+// Why a file cannot be opened for reading, in the system's words where it has some.
+std::string openreason(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if ((info.st_mode & S_IFMT) == S_IFDIR)
+        return "it is a directory";
+    if ((info.st_mode & S_IFMT) != S_IFREG)
+        return "it is not a regular file";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::strerror(errno);
+    std::fclose(file);
+    return "it could not be opened";
+}
+
+// Why a save could not write the file, as far as the file itself tells.
+std::string writereason(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "the directory takes no new file" : std::strerror(errno);
+    if ((info.st_mode & S_IFMT) == S_IFDIR)
+        return "it is a directory";
+    if ((info.st_mode & S_IFMT) != S_IFREG)
+        return "it is not a regular file";
+    if (!(info.st_mode & S_IWUSR))
+        return "it is marked read-only";
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return std::strerror(errno);
+    std::fclose(file);
+    return "a write failed";
+}
+
+// Why a read of the file that the load left open on gamefile failed.
+std::string readreason(const char* early) {
+    if (gamefile && std::ferror(gamefile))
+        return errno ? std::strerror(errno) : "a read failed";
+    return early;
+}
+
+// The game's files, before the editor's load: what it would only answer
+// with code 1, told with the directory searched and the size found.
+ExitCode checkgame(const std::string& here) {
+    std::string found;
+    int64_t size_bytes = 0;
+    if (!findfile("gp.exe", found, size_bytes)) {
+        if (anyentry("gp.exe"))
+            fail(indirectory("gp.exe") + " is not a regular file");
+        else
+            fail("no gp.exe in " + here + " (run pado-table in the game's directory)");
+        return exitgameopen;
+    }
+    if (size_bytes != firstbuildsize && size_bytes != secondbuildsize) {
+        fail(indirectory(found) + " is " + std::to_string(size_bytes) +
+             " bytes, the size of no known build of the game (" + std::to_string(firstbuildsize) +
+             " or " + std::to_string(secondbuildsize) + " bytes)");
+        return exitgameopen;
+    }
+    if (findfile("pado.dta", found, size_bytes) && size_bytes != format100size &&
+        size_bytes != format130size)
+        fail(indirectory(found) + " is " + std::to_string(size_bytes) +
+             " bytes, no settings file (" + std::to_string(format100size) + " or " +
+             std::to_string(format130size) + " bytes): the table comes from gp.exe");
+    return exitok;
+}
+
+void loadfailure(ExitCode code) {
+    std::string settings = indirectory("pado.dta");
+    std::string game = indirectory(gamepath);
+    switch (code) {
+    case exitgameopen:
+        fail("cannot open " + game + ": " + openreason(gamepath));
+        break;
+    case exitgameseek:
+        fail("cannot read " + game + ": " + readreason("positioning in it failed"));
+        break;
+    case exitgameread:
+        fail("cannot read " + game + ": " + readreason("it ends before its tables"));
+        break;
+    case exitsettingsread:
+        fail("cannot read " + settings + ": " + readreason("it ended early"));
+        break;
+    default:
+        fail("cannot load the team table (code " + std::to_string(code) + ")");
+        break;
+    }
+}
+
+// Why the name file gave code 7: a seat's number that names no record, or a
+// file too short for the records the table's numbers need.
+std::string namereason(const std::string& path) {
+    constexpr long namefilesize = teamnamesoffset + teamcount * teamrecordsize;
+    for (int index = 0; index < teamcount; ++index)
+        for (int seat = 0; seat < 2; ++seat)
+            if (teamtable[index].drivernumber[seat] < 0)
+                return "seat " + std::to_string(seat + 1) + " of team " +
+                       std::to_string(index + 1) + " has driver number " +
+                       std::to_string(teamtable[index].drivernumber[seat]) +
+                       ", which names no driver";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    long size_bytes = static_cast<long>(info.st_size);
+    if (size_bytes < namefilesize)
+        return "it is " + std::to_string(size_bytes) + " bytes, shorter than a name file (" +
+               std::to_string(namefilesize) + " bytes: 40 driver names, then 20 team names)";
+    for (int index = 0; index < teamcount; ++index)
+        for (int seat = 0; seat < 2; ++seat)
+            if (teamtable[index].drivernumber[seat] * driverrecordsize > size_bytes)
+                return "it is " + std::to_string(size_bytes) + " bytes, too short for driver " +
+                       "number " + std::to_string(teamtable[index].drivernumber[seat]) +
+                       " of team " + std::to_string(index + 1);
+    return "a read failed";
 }
 
 // The editor's start-up load: the table from pado.dta or gp.exe, then the
-// names. A failure ends the process as it ends the editor, with the same
-// messages (on standard error here) and status.
-void loadtable(const char* namepath) {
-    if (ExitCode result = loadgamedata())
-        exitwithcode(result);
-    // The name file read writes a line feed per team, the editor's console
-    // progress; it means nothing here, so it goes nowhere.
+// names, with what the editor prints on its console sent nowhere. A failure
+// is told in pado-table's words and gives the editor's exit status.
+ExitCode loadtable(const std::string& namepath) {
+    std::string here = currentdirectory();
+    if (ExitCode result = checkgame(here))
+        return result;
+    std::fflush(stdout);
+    int kept = duplicatefd(1);
     int null = opennulldevice();
     if (null >= 0)
-        pointstdout(null);
-    namefilepath = namepath;
-    ExitCode result = readnames(namefilepath);
-    pointstdout(2);
+        redirectfd(null, 1);
+    ExitCode result = loadgamedata();
+    if (result == exitok) {
+        namefilepath = namepath;
+        result = readnames(namefilepath);
+    }
+    std::fflush(stdout);
+    if (kept >= 0) {
+        redirectfd(kept, 1);
+        closefd(kept);
+    }
     if (null >= 0)
         closefd(null);
-    if (result)
-        exitwithcode(result);
+    if (result == exitnameopen)
+        fail("cannot open the name file " + indirectory(namepath) + ": " + openreason(namepath));
+    else if (result == exitnameread)
+        fail("cannot read the names from " + indirectory(namepath) + ": " + namereason(namepath));
+    else if (result != exitok)
+        loadfailure(result);
+    return result;
 }
 
-int exportcommand(int tableout) {
-    std::string text = exporttable(teamtable);
-    std::FILE* out = openfd(tableout);
-    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (!out || std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "pado-table: cannot write the table to standard output\n");
+// The name file's driver names by number, as far as they are there.
+NameSource namesource(const std::string& namepath) {
+    NameSource names{namepath, {}};
+    std::FILE* file = std::fopen(namepath.c_str(), "rb");
+    if (!file)
+        return names;
+    char record[driverrecordsize];
+    for (int number = 1;
+         number <= 40 && std::fread(record, 1, sizeof record, file) == sizeof record; ++number)
+        names.drivers.push_back(cp437toutf8(record, sizeof record));
+    std::fclose(file);
+    return names;
+}
+
+// Writes text to path whole or not at all: into a new file beside it, put in
+// its place once complete.
+bool writewhole(const std::string& path, const std::string& text, std::string& reason) {
+    std::string temppath = path + "." + std::to_string(processid()) + ".tmp";
+    bool denied = false;
+    errno = 0;
+    std::FILE* file = filecreate(temppath, denied);
+    if (!file) {
+        reason = errno ? std::strerror(errno) : "no file can be made beside it";
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && filesync(file);
+    int error = errno;
+    written = fileclose(file) && written;
+    if (written && filereplace(temppath, path))
+        return true;
+    reason = std::strerror(errno ? errno : error);
+    fileremove(temppath);
+    return false;
+}
+
+int exportcommand(const Command& command) {
+    std::string text = exporttable(teamtable, command.bom);
+    if (!command.output.empty()) {
+        std::string reason;
+        if (writewhole(command.output, text, reason))
+            return exitok;
+        fail("cannot write " + command.output + ": " + reason);
+        return exitoutput;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+        fail(std::string("cannot write the table to standard output: ") + std::strerror(errno));
         return exitoutput;
     }
     return exitok;
 }
 
-// The whole file; false when it cannot be opened or a read fails (a
-// directory opens on some systems but cannot be read).
-bool readwhole(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-void report(const std::string& path, std::vector<CsvProblem> problems) {
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const CsvProblem& a, const CsvProblem& b) { return a.line < b.line; });
-    for (const CsvProblem& problem : problems)
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), problem.line, problem.what.c_str());
-}
-
-int importcommand(const std::string& csvpath) {
-    std::string text;
-    if (!readwhole(csvpath, text)) {
-        std::fprintf(stderr, "%s: cannot be read\n", csvpath.c_str());
-        return exitcsv;
+// The CSV file's bytes, never more than one past the largest a team table
+// can be; false with the reason told.
+bool readcsvfile(const std::string& path, const std::string& shownname, std::string& bytes) {
+    std::FILE* file = stdin;
+    if (path == "-") {
+        binaryinput();
+    } else {
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR) {
+            fail("cannot read " + shownname + ": it is a directory");
+            return false;
+        }
+        if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG &&
+            static_cast<uint64_t>(info.st_size) > largestcsv) {
+            fail(shownname + " is larger than any team table (more than 1 MiB)");
+            return false;
+        }
+        file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            fail("cannot read " + shownname + ": " + std::strerror(errno));
+            return false;
+        }
     }
-    std::vector<CsvProblem> problems;
-    int teamline[teamcount];
-    if (!importtable(text, teamtable, problems, teamline)) {
-        report(csvpath, problems);
+    std::vector<char> buffer(readbuffer);
+    std::size_t got = 0;
+    while (bytes.size() <= largestcsv &&
+           (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+        bytes.append(buffer.data(), got);
+    bool failed = std::ferror(file);
+    int error = errno;
+    if (file != stdin)
+        std::fclose(file);
+    if (failed) {
+        fail("cannot read " + shownname + ": " + std::strerror(error));
+        return false;
+    }
+    if (bytes.size() > largestcsv) {
+        fail(shownname + " is larger than any team table (more than 1 MiB)");
+        return false;
+    }
+    return true;
+}
+
+void report(const std::string& name, const CsvProblems& problems, const char* kind,
+            const char* more) {
+    for (const CsvProblem& problem : problems.listed()) {
+        if (problem.line > 0)
+            std::fprintf(stderr, "%s:%d: %s%s\n", name.c_str(), problem.line, kind,
+                         problem.what.c_str());
+        else
+            std::fprintf(stderr, "pado-table: %s: %s\n", name.c_str(), problem.what.c_str());
+    }
+    if (problems.total > problems.kept.size())
+        std::fprintf(stderr, "%s: ... and %zu more %s\n", name.c_str(),
+                     problems.total - problems.kept.size(), more);
+}
+
+int importcommand(const Command& command) {
+    const std::string& namepath = command.operands[0];
+    const std::string& csvpath = command.operands[1];
+    const std::string shownname = csvpath == "-" ? "(standard input)" : csvpath;
+    std::string bytes;
+    if (!readcsvfile(csvpath, shownname, bytes))
+        return exitcsv;
+
+    TeamTable before;
+    std::memcpy(before, teamtable, sizeof before);
+    ImportOutcome outcome;
+    bool accepted = importtable(bytes, teamtable, outcome, namesource(namepath));
+    report(shownname, outcome.warnings, "warning: ", "warnings");
+    if (!accepted) {
+        report(shownname, outcome.problems, "", "faults");
         return exitcsv;
     }
     // The save's own test decides; the listing names the seats.
     if (duplicatenumbers()) {
-        std::vector<CsvProblem> clashes = duplicateseats(teamtable, teamline);
-        report(csvpath, clashes);
+        CsvProblems clashes;
+        for (CsvProblem& clash : duplicateseats(teamtable, outcome.teamline))
+            clashes.add(clash.line, std::move(clash.what));
         if (clashes.empty())
-            std::fprintf(stderr, "%s: two seats share a driver number\n", csvpath.c_str());
+            clashes.add(0, "two seats share a driver number");
+        report(shownname, clashes, "", "faults");
         return exitduplicates;
+    }
+    std::vector<std::string> changes = tablechanges(before, teamtable);
+    if (command.dryrun) {
+        for (const std::string& change : changes)
+            std::printf("%s\n", change.c_str());
+        if (changes.empty())
+            std::printf("no changes\n");
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
+    }
+    // A save that would write the bytes the files hold already is not made:
+    // the files, their times and the game's backup stay as they are.
+    if (savechangesnothing()) {
+        std::printf("no changes\n");
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
     std::string failedfile;
     if (ExitCode result = savefiles(failedfile)) {
-        std::fprintf(stderr, "pado-table: cannot write %s\n", failedfile.c_str());
+        fail("cannot write " + indirectory(failedfile) + ": " + writereason(failedfile));
         return result;
     }
     return exitok;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "--help") {
         std::fputs(usagetext, stdout);
+        std::fputs(helptext, stdout);
         return exitok;
     }
-    bool exporting = args.size() == 2 && args[0] == "export";
-    bool importing = args.size() == 3 && args[0] == "import";
-    if (!exporting && !importing) {
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("pado-table %s\n", PADO_VERSION);
+        return exitok;
+    }
+    Command command;
+    if (!parsecommand(args, command)) {
         std::fputs(usagetext, stderr);
         return exitusage;
     }
+    if (ExitCode result = loadtable(command.operands[0]))
+        return result;
+    if (command.exporting)
+        return exportcommand(command);
+    return importcommand(command);
+}
 
-    // Standard output is kept for the table; everything the editor's own
-    // code prints goes to standard error.
-    int tableout = duplicatefd(1);
-    pointstdout(2);
-    loadtable(args[1].c_str());
-    if (exporting)
-        return exportcommand(tableout);
-    return importcommand(args[2]);
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    } catch (const std::exception& error) {
+        fail(std::string("internal error: ") + error.what());
+    }
+    return exitinternal;
 }

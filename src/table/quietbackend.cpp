@@ -1,7 +1,7 @@
 // The platform services for pado-table, which loads and saves like the editor
 // but never opens a display: no screen, no mouse, no sound, and no key wait.
-// The editor's console messages reach the console as they are; main points
-// standard output at standard error around them.
+// The editor's console texts are not pado-table's: main sends standard output
+// nowhere while the editor's load runs, and tells failures in its own words.
 #include "screen/services.h"
 
 #include <chrono>
@@ -38,10 +38,8 @@ int gettime() {
 }
 
 void getch() {
-    // A command-line tool does not wait for a key. The line feed ends the
-    // prompt's line, as the key would have on a console.
-    std::fflush(stdout);
-    std::fputc('\n', stderr);
+    // A command-line tool does not wait for a key; main has told of the
+    // damaged settings file in its own words.
 }
 
 TimeOfDay timeofday() {

@@ -2,7 +2,9 @@
 #include "table/table.h"
 
 #include "edit/values.h"
+#include "files/gametables.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,25 +75,47 @@ std::string columnname(int column) {
     return "colour" + std::to_string(column - columncolour1 + 1);
 }
 
-// The value of a field as a signed decimal number: an optional minus and one
-// or more digits, nothing else. Beyond nine digits the value is held at a
-// billion, which is outside every range.
-bool parsenumber(const std::string& text, long& value) {
+// What a field's text says as a number.
+enum class Parsed { number, notnumber, notwhole };
+
+constexpr std::string_view blanks = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A signed decimal number: surrounding spaces, an optional minus, one or
+// more digits, and a fraction of zeros after a point (or a comma, where
+// commas do not separate fields) as spreadsheets write whole numbers in
+// columns of fractions. Beyond nine digits the value is held at a billion,
+// which is outside every range.
+Parsed parsenumber(std::string_view text, bool decimalcomma, long& value) {
+    text = trimmed(text);
     std::size_t at = text.starts_with('-') ? 1 : 0;
-    if (at == text.size())
-        return false;
+    std::size_t digits = 0;
     value = 0;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
         if (value < 1000000000)
-            value = value * 10 + (text[i] - '0');
+            value = value * 10 + (text[at] - '0');
+    if (digits == 0)
+        return Parsed::notnumber;
+    if (at < text.size() && (text[at] == '.' || (decimalcomma && text[at] == ','))) {
+        bool whole = true;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            whole = whole && text[at] == '0';
+        if (at == text.size() && !whole)
+            return Parsed::notwhole;
     }
+    if (at != text.size())
+        return Parsed::notnumber;
     if (value > 1000000000)
         value = 1000000000;
-    if (at == 1)
+    if (text.starts_with('-'))
         value = -value;
-    return true;
+    return Parsed::number;
 }
 
 // Where a column's value lies in a team record and the range the editor steps it in.
@@ -174,8 +198,332 @@ bool isname(int column) {
     return column == columnteamname || column == columndriver1 || column == columndriver2;
 }
 
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
+int seatof(int column) {
+    return column >= columnnumber2 && column <= columnr2 ? 1 : 0;
+}
+
+// The column a header field names, without regard to case or surrounding
+// spaces; -1 for none.
+int columnnamed(std::string_view text) {
+    std::string name(trimmed(text));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (int column = 0; column < columncount; ++column)
+        if (name == columnname(column))
+            return column;
+    return -1;
+}
+
+// A spreadsheet runs a cell that starts with one of these as a formula; an
+// apostrophe before it makes it text (as OWASP advises for CSV files).
+bool formulalike(std::string_view name) {
+    return !name.empty() && std::string_view("=+-@").find(name[0]) != std::string_view::npos;
+}
+
+std::string exportedname(const char* bytes, std::size_t size) {
+    std::string name = cp437toutf8(bytes, size);
+    return formulalike(name) ? "'" + name : name;
+}
+
+// Bytes 0x80..0x9F of Windows-1252, the code page Excel saves "CSV" files in
+// on western Windows; the rest of its upper half is Latin-1.
+constexpr char32_t windows1252[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
+    0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+bool validutf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        auto lead = static_cast<uint8_t>(text[at]);
+        std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 0;
+        if (length == 0 || at + length > text.size())
+            return false;
+        for (std::size_t i = 1; i < length; ++i)
+            if ((static_cast<uint8_t>(text[at + i]) & 0xC0) != 0x80)
+                return false;
+        at += length;
+    }
+    return true;
+}
+
+// A name as the file holds it, made comparable with the name file's: UTF-8
+// (a name that is not is taken as Windows-1252), without surrounding spaces
+// or the apostrophe the export put before a formula-like name.
+std::string filename(std::string_view field) {
+    std::string name;
+    if (validutf8(field)) {
+        name.assign(trimmed(field));
+    } else {
+        for (char c : trimmed(field)) {
+            auto byte = static_cast<uint8_t>(c);
+            if (byte >= 0x80 && byte < 0xA0)
+                appendutf8(name, windows1252[byte - 0x80]);
+            else
+                appendutf8(name, byte);
+        }
+    }
+    if (name.size() > 1 && name[0] == '\'' && formulalike(std::string_view(name).substr(1)))
+        name.erase(0, 1);
+    return name;
+}
+
+std::string teamlabel(const TeamTable& table, int index) {
+    std::string name(trimmed(cp437toutf8(table[index].teamname, sizeof table[index].teamname)));
+    std::string label = "team " + std::to_string(index + 1);
+    return name.empty() ? label : label + " (" + name + ")";
+}
+
+// A header wider than this is no team table; fields past it are counted, not kept.
+constexpr std::size_t widestheader = 64;
+
+// The state of one import, record by record.
+struct Importer {
+    Importer(const TeamTable& loaded, ImportOutcome& found, const NameSource& source)
+        : table(loaded), outcome(found), names(source) {}
+    const TeamTable& table;
+    ImportOutcome& outcome;
+    const NameSource& names;
+    TeamTable edited{};
+    bool decimalcomma = false;
+    bool sawheader = false;
+    // The header could not be read as one: nothing after it is taken.
+    bool stopped = false;
+    int headerline = 0;
+    int lastline = 0;
+    std::vector<int> columns;
+    int teamfield = -1;
+    // The names of each team's row as the file has them, by name column.
+    std::string rownames[teamcount][3];
+    bool hasname[3] = {};
+
+    void add(int line, std::string what) { outcome.problems.add(line, std::move(what)); }
+    void header(const CsvRecord& record);
+    void row(const CsvRecord& record);
+    void missingteams();
+    void warnnames();
+    void warnratings();
+};
+
+void Importer::header(const CsvRecord& record) {
+    headerline = record.line;
+    if (record.count > widestheader) {
+        add(record.line, "the header line has " + std::to_string(record.count) +
+                             " fields, more than a team table's " + std::to_string(columncount) +
+                             " columns");
+        stopped = true;
+        return;
+    }
+    bool named[columncount] = {};
+    int known = 0;
+    for (const std::string& text : record.fields) {
+        int found = columnnamed(text);
+        if (found < 0)
+            add(record.line, "unknown column " + showfield(text));
+        else if (named[found])
+            add(record.line, "column " + showfield(trimmed(text)) + " given twice");
+        else
+            named[found] = true;
+        known += found >= 0;
+        if (found == columnteam && teamfield < 0)
+            teamfield = static_cast<int>(columns.size());
+        if (found >= 0 && isname(found))
+            hasname[found == columnteamname ? 0 : found == columndriver1 ? 1 : 2] = true;
+        columns.push_back(found);
+    }
+    if (teamfield >= 0)
+        return;
+    stopped = true;
+    // A header with no column pado-table knows most likely has its fields
+    // separated by something else; the character that stands between the
+    // names most often is named.
+    std::string hint;
+    if (known == 0 && record.fields.size() == 1) {
+        int counts[256] = {};
+        for (char c : record.fields[0])
+            ++counts[static_cast<uint8_t>(c)];
+        int best = 0;
+        for (int c = 0x21; c < 0x7F; ++c)
+            if (!std::isalnum(c) && c != '_' && c != '"' && counts[c] > counts[best])
+                best = c;
+        if (best && counts[best] >= 2)
+            hint = "; its fields seem to be separated by \"" + std::string(1, char(best)) +
+                   "\", but pado-table reads only commas, semicolons and tabs";
+        else if (!validutf8(record.fields[0]))
+            hint = "; the line is no UTF-8 text (save the file as UTF-8 or UTF-16)";
+    }
+    add(record.line, "no column \"team\"" + hint);
+}
+
+void Importer::row(const CsvRecord& record) {
+    const int line = record.line;
+    long number = 0;
+    auto teamnumber = [&](std::string_view text) {
+        return parsenumber(text, decimalcomma, number) == Parsed::number;
+    };
+    if (record.count != columns.size()) {
+        add(line, std::to_string(record.count) + " fields where the header has " +
+                      std::to_string(columns.size()));
+        // The row still names its team when it can, so the team is not
+        // reported missing as well.
+        if (static_cast<std::size_t>(teamfield) < record.fields.size() &&
+            teamnumber(record.fields[teamfield]) && number >= 1 && number <= teamcount &&
+            !outcome.teamline[number - 1])
+            outcome.teamline[number - 1] = line;
+        return;
+    }
+    const std::string& teamtext = record.fields[teamfield];
+    if (!teamnumber(teamtext)) {
+        add(line, "team " + showfield(teamtext) + " is not a number");
+        return;
+    }
+    if (number < 1 || number > teamcount) {
+        add(line, "team " + showvalue(trimmed(teamtext)) + " is not one of 1.." +
+                      std::to_string(teamcount));
+        return;
+    }
+    const int index = static_cast<int>(number - 1);
+    if (outcome.teamline[index]) {
+        add(line, "team " + std::to_string(number) + " given twice (first on line " +
+                      std::to_string(outcome.teamline[index]) + ")");
+        return;
+    }
+    outcome.teamline[index] = line;
+    TeamRecord& team = edited[index];
+    for (std::size_t f = 0; f < columns.size(); ++f) {
+        int column = columns[f];
+        if (column < 0 || column == columnteam)
+            continue;
+        const std::string& fieldtext = record.fields[f];
+        if (isname(column)) {
+            int which = column == columnteamname ? 0 : column == columndriver1 ? 1 : 2;
+            rownames[index][which] = filename(fieldtext);
+            continue;
+        }
+        const std::string where = columnname(column) + " of team " + std::to_string(number);
+        long value = 0;
+        Parsed parsed = parsenumber(fieldtext, decimalcomma, value);
+        if (parsed != Parsed::number) {
+            add(line,
+                where + ": " + showfield(fieldtext) +
+                    (parsed == Parsed::notwhole ? " is not a whole number" : " is not a number"));
+            continue;
+        }
+        ValueField field = valuefield(column);
+        long loaded = field.get(table[index]);
+        // The loaded value stays acceptable even where it lies outside
+        // the range, so an unchanged export always reads back.
+        if (value != loaded && (value < field.low || value > field.high)) {
+            add(line, where + ": " + showvalue(trimmed(fieldtext)) + " is outside " +
+                          std::to_string(field.low) + ".." + std::to_string(field.high) +
+                          " (it was " + std::to_string(loaded) + ")");
+            continue;
+        }
+        field.set(team, value);
+    }
+}
+
+// The teams without a row, in one message at the last record, with runs
+// of three or more written as ranges.
+void Importer::missingteams() {
+    std::string missing;
+    int missingcount = 0;
+    for (int index = 0; index < teamcount; ++index) {
+        if (outcome.teamline[index])
+            continue;
+        int end = index;
+        while (end + 1 < teamcount && !outcome.teamline[end + 1])
+            ++end;
+        missing += (missing.empty() ? "" : ", ") + std::to_string(index + 1);
+        if (end - index >= 2)
+            missing += ".." + std::to_string(end + 1);
+        else if (end > index)
+            missing += ", " + std::to_string(end + 1);
+        missingcount += end - index + 1;
+        index = end;
+    }
+    if (missingcount)
+        add(lastline, (missingcount == 1 ? "no row for team " : "no rows for teams ") + missing);
+}
+
+void Importer::warnnames() {
+    const std::string source = names.path.empty() ? "the name file" : names.path;
+    for (int index = 0; index < teamcount; ++index) {
+        const TeamRecord& loaded = table[index];
+        for (int which = 0; which < 3; ++which) {
+            if (!hasname[which])
+                continue;
+            // The name the row's team or seat had when loaded, which the
+            // export wrote, and the one it gets from the name file from now on.
+            std::string loadedname;
+            std::string expected;
+            std::string seatnote;
+            if (which == 0) {
+                loadedname = cp437toutf8(loaded.teamname, sizeof loaded.teamname);
+                expected = loadedname;
+            } else {
+                int seat = which - 1;
+                int8_t number = edited[index].drivernumber[seat];
+                loadedname = cp437toutf8(loaded.drivername[seat], sizeof loaded.drivername[0]);
+                // A seat keeps its name while its number stays (or it is
+                // empty); a new number takes that driver's name.
+                if (number == 0 || number == loaded.drivernumber[seat])
+                    expected = loadedname;
+                else if (number > 0 && static_cast<std::size_t>(number) <= names.drivers.size())
+                    expected = names.drivers[number - 1];
+                else
+                    continue;
+                if (number != 0)
+                    seatnote = " (driver number " + std::to_string(number) + ")";
+            }
+            const std::string& found = rownames[index][which];
+            if (found == trimmed(expected) || found == trimmed(loadedname))
+                continue;
+            const int column = which == 0   ? columnteamname
+                               : which == 1 ? columndriver1
+                                            : columndriver2;
+            outcome.warnings.add(outcome.teamline[index],
+                                 columnname(column) + " of team " + std::to_string(index + 1) +
+                                     " is " + showfield(found) + seatnote + " but " +
+                                     showfield(trimmed(expected)) + " in " + source +
+                                     "; names are not imported, they come from the name file");
+        }
+    }
+}
+
+// A rating reaches the game only for a seat of teams 1..18 whose driver
+// number has an entry in the game's rating tables; any other is saved in
+// pado.dta alone.
+void Importer::warnratings() {
+    for (int index = 0; index < teamcount; ++index) {
+        for (int column : {columnq1, columnr1, columnq2, columnr2}) {
+            ValueField field = valuefield(column);
+            long value = field.get(edited[index]);
+            if (value == field.get(table[index]))
+                continue;
+            int8_t number = edited[index].drivernumber[seatof(column)];
+            std::string why;
+            if (index >= gameteamcount)
+                why = "; gp.exe holds teams 1.." + std::to_string(gameteamcount) + " only";
+            else if (number == 0)
+                why = " for an empty seat, which gp.exe holds no rating for";
+            else if (number < 1 || number > savedratingcount)
+                why = " for driver number " + std::to_string(number) +
+                      ", which gp.exe holds no rating for (it holds drivers 1.." +
+                      std::to_string(savedratingcount) + ")";
+            else
+                continue;
+            outcome.warnings.add(outcome.teamline[index],
+                                 columnname(column) + " of team " + std::to_string(index + 1) +
+                                     " is set to " + std::to_string(value) + why +
+                                     ": it is kept in pado.dta only");
+        }
+    }
 }
 
 } // namespace
@@ -196,159 +544,99 @@ std::string cp437toutf8(const char* bytes, std::size_t size) {
     return text;
 }
 
-std::string exporttable(const TeamTable& table) {
+std::string exporttable(const TeamTable& table, bool forexcel) {
+    const std::string_view lineend = forexcel ? "\r\n" : "\n";
     std::vector<std::string> fields;
     for (int column = 0; column < columncount; ++column)
         fields.push_back(columnname(column));
-    std::string text = csvline(fields);
+    std::string text = forexcel ? "\xEF\xBB\xBF" : "";
+    text += csvline(fields, lineend);
     for (int index = 0; index < teamcount; ++index) {
         const TeamRecord& team = table[index];
         for (int column = 0; column < columncount; ++column) {
             if (column == columnteam)
                 fields[column] = std::to_string(index + 1);
             else if (column == columnteamname)
-                fields[column] = cp437toutf8(team.teamname, sizeof team.teamname);
+                fields[column] = exportedname(team.teamname, sizeof team.teamname);
             else if (column == columndriver1 || column == columndriver2)
-                fields[column] = cp437toutf8(team.drivername[column == columndriver2],
-                                             sizeof team.drivername[0]);
+                fields[column] = exportedname(team.drivername[column == columndriver2],
+                                              sizeof team.drivername[0]);
             else
                 fields[column] = std::to_string(valuefield(column).get(team));
         }
-        text += csvline(fields);
+        text += csvline(fields, lineend);
     }
     return text;
 }
 
-bool importtable(std::string_view text, TeamTable& table, std::vector<CsvProblem>& problems,
-                 int (&teamline)[teamcount]) {
-    std::size_t before = problems.size();
-    std::vector<CsvRecord> records = readcsv(text, problems);
-    if (records.empty()) {
-        if (problems.size() == before)
-            problems.push_back({1, "no header line"});
+bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcome,
+                 const NameSource& names) {
+    std::string text;
+    std::string problem;
+    if (!decodetext(bytes, text, outcome.dialect, problem)) {
+        outcome.problems.add(0, problem);
         return false;
     }
-    // A header lost to a quoting fault would make the first row pass for one.
-    for (std::size_t i = before; i < problems.size(); ++i)
-        if (problems[i].line < records[0].line)
-            return false;
+    outcome.dialect.separator = detectseparator(text);
 
-    // The header: which column each field holds.
-    const CsvRecord& header = records[0];
-    std::vector<int> columns;
-    int teamfield = -1;
-    int headerline[columncount] = {};
-    for (const std::string& name : header.fields) {
-        int found = -1;
-        for (int column = 0; column < columncount && found < 0; ++column)
-            if (name == columnname(column))
-                found = column;
-        if (found < 0)
-            problems.push_back({header.line, "unknown column " + quoted(name)});
-        else if (headerline[found])
-            problems.push_back({header.line, "column " + quoted(name) + " given twice"});
-        else
-            headerline[found] = header.line;
-        if (found == columnteam && teamfield < 0)
-            teamfield = static_cast<int>(columns.size());
-        columns.push_back(found);
-    }
-    if (teamfield < 0) {
-        problems.push_back({header.line, "no column \"team\""});
-        return false;
-    }
-
-    TeamTable edited;
-    std::memcpy(edited, table, sizeof edited);
-    for (int& line : teamline)
+    Importer importer(table, outcome, names);
+    std::memcpy(importer.edited, table, sizeof importer.edited);
+    importer.decimalcomma = outcome.dialect.separator != ',';
+    for (int& line : outcome.teamline)
         line = 0;
-    for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        const int line = record.line;
-        long number = 0;
-        if (record.fields.size() != columns.size()) {
-            problems.push_back({line, std::to_string(record.fields.size()) +
-                                          " fields where the header has " +
-                                          std::to_string(columns.size())});
-            // The row still names its team when it can, so the team is not
-            // reported missing as well.
-            if (static_cast<std::size_t>(teamfield) < record.fields.size() &&
-                parsenumber(record.fields[teamfield], number) && number >= 1 &&
-                number <= teamcount && !teamline[number - 1])
-                teamline[number - 1] = line;
-            continue;
+    auto onrecord = [&](const CsvRecord& record) {
+        // A row of empty fields, as spreadsheets write for an empty row that
+        // was once formatted, holds nothing.
+        bool empty = record.count == record.fields.size();
+        for (const std::string& field : record.fields)
+            empty = empty && trimmed(field).empty();
+        if (empty || importer.stopped)
+            return;
+        importer.lastline = record.line;
+        if (importer.sawheader) {
+            importer.row(record);
+            return;
         }
-        const std::string& teamtext = record.fields[teamfield];
-        if (!parsenumber(teamtext, number)) {
-            problems.push_back({line, "team " + quoted(teamtext) + " is not a number"});
-            continue;
+        importer.sawheader = true;
+        // A header lost to a quoting fault would make the first row pass for one.
+        if (!outcome.problems.empty()) {
+            importer.stopped = true;
+            return;
         }
-        if (number < 1 || number > teamcount) {
-            problems.push_back(
-                {line, "team " + teamtext + " is not one of 1.." + std::to_string(teamcount)});
-            continue;
-        }
-        const int index = static_cast<int>(number - 1);
-        if (teamline[index]) {
-            problems.push_back({line, "team " + std::to_string(number) +
-                                          " given twice (first on line " +
-                                          std::to_string(teamline[index]) + ")"});
-            continue;
-        }
-        teamline[index] = line;
-        TeamRecord& team = edited[index];
-        for (std::size_t f = 0; f < columns.size(); ++f) {
-            int column = columns[f];
-            if (column < 0 || column == columnteam || isname(column))
-                continue;
-            const std::string& fieldtext = record.fields[f];
-            const std::string where = columnname(column) + " of team " + std::to_string(number);
-            long value = 0;
-            if (!parsenumber(fieldtext, value)) {
-                problems.push_back({line, where + ": " + quoted(fieldtext) + " is not a number"});
-                continue;
-            }
-            ValueField field = valuefield(column);
-            long loaded = field.get(table[index]);
-            // The loaded value stays acceptable even where it lies outside
-            // the range, so an unchanged export always reads back.
-            if (value != loaded && (value < field.low || value > field.high)) {
-                problems.push_back({line, where + ": " + fieldtext + " is outside " +
-                                              std::to_string(field.low) + ".." +
-                                              std::to_string(field.high) + " (it was " +
-                                              std::to_string(loaded) + ")"});
-                continue;
-            }
-            field.set(team, value);
-        }
-    }
-    // The teams without a row, in one message at the last record, with runs
-    // of three or more written as ranges.
-    std::string missing;
-    int missingcount = 0;
-    for (int index = 0; index < teamcount; ++index) {
-        if (teamline[index])
-            continue;
-        int end = index;
-        while (end + 1 < teamcount && !teamline[end + 1])
-            ++end;
-        missing += (missing.empty() ? "" : ", ") + std::to_string(index + 1);
-        if (end - index >= 2)
-            missing += ".." + std::to_string(end + 1);
-        else if (end > index)
-            missing += ", " + std::to_string(end + 1);
-        missingcount += end - index + 1;
-        index = end;
-    }
-    if (missingcount)
-        problems.push_back(
-            {records.back().line,
-             (missingcount == 1 ? "no row for team " : "no rows for teams ") + missing});
-
-    if (problems.size() != before)
+        importer.header(record);
+    };
+    readcsv(text, outcome.dialect.separator, outcome.problems, onrecord, widestheader + 1);
+    if (!importer.sawheader) {
+        if (outcome.problems.empty())
+            outcome.problems.add(1, "no header line");
         return false;
-    std::memcpy(table, edited, sizeof edited);
+    }
+    if (importer.stopped)
+        return false;
+    importer.missingteams();
+    if (!outcome.problems.empty())
+        return false;
+    importer.warnnames();
+    importer.warnratings();
+    std::memcpy(table, importer.edited, sizeof importer.edited);
     return true;
+}
+
+std::vector<std::string> tablechanges(const TeamTable& before, const TeamTable& after) {
+    std::vector<std::string> changes;
+    for (int index = 0; index < teamcount; ++index) {
+        for (int column = columnperformance; column < columncount; ++column) {
+            if (isname(column))
+                continue;
+            ValueField field = valuefield(column);
+            long old = field.get(before[index]);
+            long now = field.get(after[index]);
+            if (old != now)
+                changes.push_back(teamlabel(after, index) + ": " + columnname(column) + " " +
+                                  std::to_string(old) + " -> " + std::to_string(now));
+        }
+    }
+    return changes;
 }
 
 std::vector<CsvProblem> duplicateseats(const TeamTable& table, const int (&teamline)[teamcount]) {

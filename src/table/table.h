@@ -15,16 +15,46 @@
 // them, as the editor's font draws them, so no control character reaches the text.
 std::string cp437toutf8(const char* bytes, std::size_t size);
 
-// The whole table: the same table gives the same bytes.
-std::string exporttable(const TeamTable& table);
+// The whole table: the same table gives the same bytes. A name that a
+// spreadsheet would take for a formula (starting with =, +, - or @) gets a
+// leading apostrophe. For Excel, the text starts with a UTF-8 byte order mark
+// and its lines end in a carriage return and a line feed.
+std::string exporttable(const TeamTable& table, bool forexcel = false);
 
-// Applies the text to table. A field may hold the value the table has, or a
-// changed value in the range the editor steps it in; names are for reading
-// only and are not applied. Every fault found goes to problems; table is
-// changed only when there is none. teamline receives the line of each team's
-// row.
-bool importtable(std::string_view text, TeamTable& table, std::vector<CsvProblem>& problems,
-                 int (&teamline)[teamcount]);
+// Where the names of the table come from, for the warnings of an import that
+// finds other names in the file: the name file's path and its driver names
+// by number (1 first, as UTF-8), as far as they could be read.
+struct NameSource {
+    std::string path;
+    std::vector<std::string> drivers;
+};
+
+// What an import found.
+struct ImportOutcome {
+    CsvDialect dialect;
+    // Faults: with any, the table is left as it was.
+    CsvProblems problems;
+    // Names that differ from the name file's, and ratings set where the game
+    // keeps none; they change nothing.
+    CsvProblems warnings;
+    // The line of each team's row.
+    int teamline[teamcount] = {};
+};
+
+// Applies the file's bytes to table. The separator (comma, semicolon or tab)
+// is the header line's, and a UTF-16 file with a byte order mark is read as
+// such. Header names match without regard to case or surrounding spaces. A
+// field may hold the value the table has, or a changed value in the range
+// the editor steps it in, as a whole number with or without surrounding
+// spaces and a fraction of zeros (550.0; 550,0 where commas do not separate).
+// Names are for reading only and are not applied. Every fault found goes to
+// outcome.problems; table is changed only when there is none.
+bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcome,
+                 const NameSource& names = {});
+
+// Every value that differs, team by team in the order of the columns, as
+// "team 5 (Meridian): performance 684 -> 700".
+std::vector<std::string> tablechanges(const TeamTable& before, const TeamTable& after);
 
 // Every pair of seats that share a nonzero driver number, as "number N of team
 // T seat S (line L) is also ..." texts reported at the later seat's line.

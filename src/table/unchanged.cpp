@@ -1,0 +1,81 @@
+// The save's bytes against the files'.
+#include "table/unchanged.h"
+
+#include "core/teamtable.h"
+#include "files/byteorder.h"
+#include "files/fileio.h"
+#include "files/gametables.h"
+#include "files/settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bytes of offset..offset+size of an open file; false when it is shorter.
+bool readrange(std::FILE* file, int32_t offset, std::vector<uint8_t>& bytes, std::size_t size) {
+    bytes.resize(size);
+    return std::fseek(file, offset, SEEK_SET) == 0 &&
+           std::fread(bytes.data(), 1, size, file) == size;
+}
+
+bool settingsunchanged() {
+    std::string found;
+    int64_t size_bytes = 0;
+    if (!findfile("pado.dta", found, size_bytes) || size_bytes != format130size)
+        return false;
+    std::FILE* file = std::fopen(found.c_str(), "rb");
+    if (!file)
+        return false;
+    std::vector<uint8_t> bytes;
+    bool same = readrange(file, 0, bytes, format130size) &&
+                std::memcmp(bytes.data(), teamtable, format130size) == 0;
+    std::fclose(file);
+    return same;
+}
+
+// What the save writes into the game: the marker, the performance values,
+// the colours and the driver numbers of teams 0..17, and in the rating
+// tables the entries of the numbers those teams' seats carry (the others
+// keep their bytes).
+bool gameunchanged() {
+    std::FILE* file = std::fopen(gamepath.c_str(), "rb");
+    if (!file)
+        return false;
+    std::vector<uint8_t> marker, performance, qratings, rratings, colours, numbers;
+    bool read = readrange(file, gameoffsets.marker, marker, sizeof markerblock) &&
+                readrange(file, gameoffsets.performance, performance, 2 * gameteamcount) &&
+                readrange(file, gameoffsets.qratings, qratings, savedratingcount) &&
+                readrange(file, gameoffsets.rratings, rratings, savedratingcount) &&
+                readrange(file, gameoffsets.colours, colours, 16 * gameteamcount) &&
+                readrange(file, gameoffsets.drivernumbers, numbers, 2 * gameteamcount);
+    std::fclose(file);
+    if (!read)
+        return false;
+    std::vector<uint8_t> newqratings = qratings, newrratings = rratings;
+    std::vector<uint8_t> newperformance(2 * gameteamcount), newcolours, newnumbers;
+    for (int team = 0; team < gameteamcount; ++team) {
+        const TeamRecord& record = teamtable[team];
+        writele16(&newperformance[2 * team], record.performance);
+        newcolours.insert(newcolours.end(), record.livery, record.livery + 16);
+        for (int seat = 0; seat < 2; ++seat) {
+            int8_t number = record.drivernumber[seat];
+            newnumbers.push_back(static_cast<uint8_t>(number));
+            if (number >= 1 && number <= savedratingcount) {
+                newqratings[number - 1] = static_cast<uint8_t>(record.qrating[seat]);
+                newrratings[number - 1] = static_cast<uint8_t>(record.rrating[seat]);
+            }
+        }
+    }
+    return std::memcmp(marker.data(), markerblock, sizeof markerblock) == 0 &&
+           performance == newperformance && qratings == newqratings && rratings == newrratings &&
+           colours == newcolours && numbers == newnumbers;
+}
+
+} // namespace
+
+bool savechangesnothing() {
+    return settingsunchanged() && gameunchanged();
+}
