@@ -1,10 +1,13 @@
 // Fuzzes the CSV reader and the import of the team table: the input is the
-// text of a CSV file, applied to the sample game's table as pado-table import
-// applies it. Checked after each input: records and faults carry lines of the
-// text; records without a fault read back the same once written; an import
-// with faults leaves the table alone; an accepted one changes only the value
-// fields, each to its loaded value or into the editor's range, and its export
-// imports again without a fault and without a change.
+// bytes of a CSV file, applied to the sample game's table as pado-table import
+// applies it, encoding and separator found as the import finds them. Checked
+// after each input: the separator is one of the three; records and faults
+// carry lines of the text; records without a fault read back the same once
+// written with that separator; no more faults are kept than the limit; an
+// import with faults leaves the table alone; an accepted one changes only the
+// value fields, each to its loaded value or into the editor's range, and its
+// export (plain and for Excel) imports again without a fault and without a
+// change.
 #include "fuzzsupport.h"
 
 #include "core/teamtable.h"
@@ -32,25 +35,64 @@ bool inrange(long value, long loadedvalue, long low, long high) {
     return value == loadedvalue || (low <= value && value <= high);
 }
 
-void checkrecords(std::string_view text) {
-    std::vector<CsvProblem> problems;
-    std::vector<CsvRecord> records = readcsv(text, problems);
-    const int lastline = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+// The lines of a text as the reader counts them: a line feed, a carriage
+// return and a line feed, or a carriage return alone each end one.
+int countlines(std::string_view text) {
+    int lines = 1;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++lines;
+    return lines;
+}
+
+// The record's fields written with separator, read back through the reader.
+std::string writtenwith(const std::vector<CsvRecord>& records, char separator) {
+    std::string written;
+    for (const CsvRecord& record : records) {
+        std::string line = csvline(record.fields);
+        if (separator != ',') {
+            // csvline quotes every field holding a separator of any kind,
+            // so outside quotes only the commas it put between fields remain.
+            bool inquotes = false;
+            for (char& c : line) {
+                if (c == '"')
+                    inquotes = !inquotes;
+                else if (c == ',' && !inquotes)
+                    c = separator;
+            }
+        }
+        written += line;
+    }
+    return written;
+}
+
+void checkrecords(std::string_view bytes) {
+    std::string text;
+    std::string problem;
+    CsvDialect dialect;
+    if (!decodetext(bytes, text, dialect, problem)) {
+        FUZZ_CHECK(!problem.empty());
+        return;
+    }
+    char separator = detectseparator(text);
+    FUZZ_CHECK(separator == ',' || separator == ';' || separator == '\t');
+    CsvProblems problems;
+    std::vector<CsvRecord> records = readcsv(text, separator, problems);
+    FUZZ_CHECK(problems.kept.size() <= problems.limit && problems.kept.size() <= problems.total);
+    const int lastline = countlines(text);
     int previous = 0;
     for (const CsvRecord& record : records) {
         FUZZ_CHECK(record.line > previous && record.line <= lastline);
-        FUZZ_CHECK(!record.fields.empty());
+        FUZZ_CHECK(!record.fields.empty() && record.fields.size() == record.count);
         previous = record.line;
     }
-    for (const CsvProblem& problem : problems)
-        FUZZ_CHECK(problem.line >= 1 && problem.line <= lastline);
+    for (const CsvProblem& found : problems.listed())
+        FUZZ_CHECK(found.line >= 1 && found.line <= lastline);
     if (!problems.empty())
         return;
-    std::string written;
-    for (const CsvRecord& record : records)
-        written += csvline(record.fields);
-    std::vector<CsvProblem> again;
-    std::vector<CsvRecord> reread = readcsv(written, again);
+    std::string written = writtenwith(records, separator);
+    CsvProblems again;
+    std::vector<CsvRecord> reread = readcsv(written, separator, again);
     FUZZ_CHECK(again.empty());
     FUZZ_CHECK(reread.size() == records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
@@ -60,10 +102,10 @@ void checkrecords(std::string_view text) {
 void checkimport(std::string_view text) {
     TeamTable table;
     std::memcpy(table, loaded, sizeof table);
-    std::vector<CsvProblem> problems;
-    int teamline[teamcount];
-    bool accepted = importtable(text, table, problems, teamline);
-    FUZZ_CHECK(accepted == problems.empty());
+    ImportOutcome outcome;
+    bool accepted = importtable(text, table, outcome);
+    FUZZ_CHECK(accepted == outcome.problems.empty());
+    FUZZ_CHECK(outcome.problems.kept.size() <= outcome.problems.limit);
     if (!accepted) {
         FUZZ_CHECK(std::memcmp(table, loaded, sizeof table) == 0);
         return;
@@ -71,7 +113,7 @@ void checkimport(std::string_view text) {
     for (int index = 0; index < teamcount; ++index) {
         const TeamRecord& team = table[index];
         const TeamRecord& before = loaded[index];
-        FUZZ_CHECK(teamline[index] >= 2);
+        FUZZ_CHECK(outcome.teamline[index] >= 2);
         FUZZ_CHECK(std::memcmp(team.teamname, before.teamname, sizeof team.teamname) == 0);
         FUZZ_CHECK(team.padding == before.padding);
         FUZZ_CHECK(std::memcmp(team.drivername, before.drivername, sizeof team.drivername) == 0);
@@ -87,11 +129,15 @@ void checkimport(std::string_view text) {
                 inrange(team.rrating[seat], before.rrating[seat], lowestrating, highestrating));
         }
     }
-    TeamTable again;
-    std::memcpy(again, table, sizeof again);
-    std::vector<CsvProblem> reimport;
-    FUZZ_CHECK(importtable(exporttable(table), again, reimport, teamline));
-    FUZZ_CHECK(std::memcmp(again, table, sizeof again) == 0);
+    for (bool forexcel : {false, true}) {
+        TeamTable again;
+        std::memcpy(again, table, sizeof again);
+        ImportOutcome reimport;
+        FUZZ_CHECK(importtable(exporttable(table, forexcel), again, reimport));
+        FUZZ_CHECK(std::memcmp(again, table, sizeof again) == 0);
+        FUZZ_CHECK(reimport.warnings.empty());
+        FUZZ_CHECK(tablechanges(table, again).empty());
+    }
 }
 
 } // namespace

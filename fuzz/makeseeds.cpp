@@ -157,6 +157,48 @@ int main(int argc, char** argv) {
                "2,\"tail\"x,1,2\n"));
     write("csv", "empty", {});
 
+    // The same table in the dialects spreadsheets write: semicolons with
+    // decimal commas, tabs, line ends of a carriage return alone, UTF-16 of
+    // both byte orders with their marks (and one without), a header in
+    // other case and spacing with the team column last.
+    auto replaced = [](std::string s, char from, const std::string& to) {
+        std::string out;
+        bool inquotes = false;
+        for (char c : s) {
+            if (c == '"')
+                inquotes = !inquotes;
+            if (c == from && !inquotes)
+                out += to;
+            else
+                out += c;
+        }
+        return out;
+    };
+    std::string semicolons = replaced(exported, ',', ";");
+    write("csv", "semicolon", text(semicolons));
+    write("csv", "semicolondecimal",
+          text("team;performance;q1\n1;551,0;20\n2; 600,00 ;21\n3;700,5;22\n"));
+    write("csv", "tab", text(replaced(exported, ',', "\t")));
+    write("csv", "cronly", text(replaced(exported, '\n', "\r")));
+    auto utf16 = [](const std::string& s, bool bigendian, bool mark) {
+        Bytes bytes;
+        if (mark)
+            bytes = bigendian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};
+        for (unsigned char c : s) {
+            // The sample's names are ASCII; anything else stands for itself
+            // as a code unit below 256.
+            bytes.push_back(bigendian ? 0 : c);
+            bytes.push_back(bigendian ? c : 0);
+        }
+        return bytes;
+    };
+    write("csv", "utf16le", utf16(replaced(exported, ',', "\t"), false, true));
+    write("csv", "utf16be", utf16(semicolons, true, true));
+    write("csv", "utf16nomark", utf16(exported, false, false));
+    write("csv", "otherorder",
+          text(" Performance ;Q1; TEAM \r\n550.0;31;1\r\n;;\r\n692;22;2\r\n"));
+    write("csv", "pipes", text("team|name|performance\n1|Kestrel|550\n"));
+
     if (!ok)
         std::fprintf(stderr, "cannot write the seeds under %s\n", root.c_str());
     return ok ? 0 : 1;

@@ -4,18 +4,25 @@
 
 #include "core/teamtable.h"
 #include "files/namefile.h"
+#include "files/save.h"
 #include "files/settings.h"
 #include "samplegame.h"
 #include "table/csv.h"
 #include "table/table.h"
+#include "table/unchanged.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iconv.h>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -740,6 +747,411 @@ TEST(TableProgram, FailedSaveGivesTheSavesCode) {
     EXPECT_EQ(folder.status, 10);
     EXPECT_EQ(folder.err, "pado-table: cannot read folder.csv: it is a directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+// The one edit every dialect case makes, as import --dry-run lists it.
+const std::string intendedchange = "team 5 (Meridian): performance 684 -> 700\n";
+
+// The export of a fresh sample game, as a sheet with the intended edit.
+Sheet editedsheet(const TempDir& dir) {
+    Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+    EXPECT_EQ(sheet.at(4, "performance"), "684");
+    sheet.at(4, "performance") = "700";
+    return sheet;
+}
+
+// The sheet's text with another separator and line end; fields are quoted
+// as csvline quotes them, which covers every separator.
+std::string sheettext(const Sheet& sheet, char separator, const std::string& lineend) {
+    auto line = [&](const std::vector<std::string>& fields) {
+        std::string text;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            text += (i ? std::string(1, separator) : "") + csvfield(fields[i]);
+        return text + lineend;
+    };
+    std::string text = line(sheet.header);
+    for (const auto& row : sheet.rows)
+        text += line(row);
+    return text;
+}
+
+// UTF-8 text as UTF-16 of that byte order, with its byte order mark.
+std::string toutf16(const std::string& text, bool bigendian) {
+    iconv_t converter = iconv_open(bigendian ? "UTF-16BE" : "UTF-16LE", "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string out(text.size() * 4 + 2, '\0');
+    char* in = const_cast<char*>(text.data());
+    char* at = out.data();
+    std::size_t inleft = text.size(), outleft = out.size();
+    EXPECT_NE(iconv(converter, &in, &inleft, &at, &outleft), static_cast<size_t>(-1));
+    iconv_close(converter);
+    out.resize(out.size() - outleft);
+    return (bigendian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) + out;
+}
+
+// The files an import of the intended edit from a plain export saves.
+SavedFiles intendedsave() {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "plain.csv", editedsheet(dir).text());
+    EXPECT_EQ(runtable(dir, {"import", samplenamefilename, "plain.csv"}).status, 0);
+    std::filesystem::remove(dir / "plain.csv");
+    return SavedFiles(dir);
+}
+
+// The file imports with the intended edit and no other: the dry run lists
+// that one change and writes nothing, and the import saves what the plain
+// file's import saves.
+void expectintendedchange(const TempDir& dir, const std::string& file, const std::string& name,
+                          const SavedFiles& expected) {
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    RunResult dry = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
+    EXPECT_EQ(dry.status, 0) << name << ": " << dry.err;
+    EXPECT_EQ(dry.out, intendedchange) << name;
+    EXPECT_EQ(dry.err, "") << name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << name;
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game) << name;
+    RunResult run = runtable(dir, {"import", samplenamefilename, file});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_EQ(run.err, "") << name;
+    std::filesystem::remove(dir / file);
+    EXPECT_TRUE(SavedFiles(dir) == expected) << name;
+}
+
+TEST(TableProgram, SpreadsheetDialectsImportWithTheIntendedChangeOnly) {
+    const SavedFiles expected = intendedsave();
+    auto teamlast = [](Sheet sheet) {
+        std::rotate(sheet.header.begin(), sheet.header.begin() + 1, sheet.header.end());
+        for (auto& row : sheet.rows)
+            std::rotate(row.begin(), row.begin() + 1, row.end());
+        return sheet.text();
+    };
+    auto spaced = [](Sheet sheet) {
+        for (std::string& name : sheet.header)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        sheet.header[0] = " Team ";
+        sheet.header[2] = "Performance\t";
+        for (auto& row : sheet.rows)
+            for (std::size_t f : {0u, 2u, 3u})
+                row[f] = " " + row[f] + "  ";
+        return sheet.text();
+    };
+    auto decimals = [](Sheet sheet, const char* point) {
+        for (auto& row : sheet.rows)
+            for (std::size_t f = 2; f < row.size(); ++f)
+                if (f != 4 && f != 8)
+                    row[f] += std::string(point) + "0";
+        return sheet;
+    };
+    auto emptyrows = [](Sheet sheet) {
+        std::string text = sheet.text();
+        std::string blankrow(sheet.header.size() - 1, ',');
+        text.insert(text.find('\n') + 1, blankrow + "\n\n" + blankrow + "\r\n");
+        return text + blankrow + "\n\n";
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const Sheet&)> make;
+    } cases[] = {
+        {"commas, LF", [&](const Sheet& s) { return sheettext(s, ',', "\n"); }},
+        {"commas, CRLF, byte order mark",
+         [&](const Sheet& s) { return "\xEF\xBB\xBF" + sheettext(s, ',', "\r\n"); }},
+        {"commas, CR only", [&](const Sheet& s) { return sheettext(s, ',', "\r"); }},
+        {"semicolons", [&](const Sheet& s) { return sheettext(s, ';', "\r\n"); }},
+        {"tabs", [&](const Sheet& s) { return sheettext(s, '\t', "\n"); }},
+        {"tabs, CR only", [&](const Sheet& s) { return sheettext(s, '\t', "\r"); }},
+        {"UTF-16LE, tabs",
+         [&](const Sheet& s) { return toutf16(sheettext(s, '\t', "\r\n"), false); }},
+        {"UTF-16BE, semicolons",
+         [&](const Sheet& s) { return toutf16(sheettext(s, ';', "\n"), true); }},
+        {"UTF-16LE with a UTF-8 mark inside",
+         [&](const Sheet& s) { return toutf16("\xEF\xBB\xBF" + s.text(), false); }},
+        {"team column last", [&](const Sheet& s) { return teamlast(s); }},
+        {"header in capitals and spaced, numbers spaced",
+         [&](const Sheet& s) { return spaced(s); }},
+        {"whole decimals with points", [&](const Sheet& s) { return decimals(s, ".").text(); }},
+        {"whole decimals with commas, semicolons",
+         [&](const Sheet& s) { return sheettext(decimals(s, ","), ';', "\n"); }},
+        {"whole decimals with commas, tabs",
+         [&](const Sheet& s) { return sheettext(decimals(s, ",00"), '\t', "\n"); }},
+        {"empty rows", [&](const Sheet& s) { return emptyrows(s); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "sheet.csv", c.make(editedsheet(dir)));
+        expectintendedchange(dir, "sheet.csv", c.name, expected);
+    }
+}
+
+TEST(TableProgram, NoByteIsLostAtTheEdgesOfTheReadBuffer) {
+    // The last byte is the last digit of team 20's colour16: losing it
+    // changes the value or makes it no number.
+    const SavedFiles expected = intendedsave();
+    const std::size_t readbuffer = 64 * 1024;
+    for (std::size_t size : {readbuffer - 1, readbuffer, readbuffer + 1, 2 * readbuffer + 1,
+                             std::size_t(1024 * 1024)}) {
+        TempDir dir;
+        makesamplegame(dir);
+        std::string text = editedsheet(dir).text();
+        text.pop_back();
+        ASSERT_LT(text.size(), size);
+        text.insert(text.find('\n') + 1, std::string(size - text.size(), '\n'));
+        ASSERT_EQ(text.size(), size);
+        writetext(dir / "sized.csv", text);
+        expectintendedchange(dir, "sized.csv", std::to_string(size) + " bytes", expected);
+    }
+}
+
+TEST(TableProgram, DryRunListsEveryChangeAndWritesNothing) {
+    TempDir dir;
+    makesamplegame(dir);
+    Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+    sheet.at(0, "number1") = "4";
+    sheet.at(0, "number2") = "7";
+    sheet.at(0, "colour3") = "0";
+    sheet.at(1, "q1") = "23";
+    sheet.at(19, "performance") = "101";
+    writetext(dir / "edited.csv", sheet.text());
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    RunResult run = runtable(dir, {"import", "--dry-run", samplenamefilename, "edited.csv"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "team 1 (Kestrel): number1 7 -> 4\n"
+              "team 1 (Kestrel): number2 4 -> 7\n"
+              "team 1 (Kestrel): colour3 110 -> 0\n"
+              "team 2 (Vantor GP): q1 22 -> 23\n"
+              "team 20 (Larkspur): performance " +
+                  Sheet(runtable(dir, {"export", samplenamefilename}).out).at(19, "performance") +
+                  " -> 101\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+
+    // Faults are faults in a dry run too.
+    sheet.at(1, "number1") = "4";
+    writetext(dir / "edited.csv", sheet.text());
+    RunResult clash = runtable(dir, {"import", "--dry-run", samplenamefilename, "edited.csv"});
+    EXPECT_EQ(clash.status, 11);
+    EXPECT_EQ(clash.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+
+    writetext(dir / "same.csv", runtable(dir, {"export", samplenamefilename}).out);
+    RunResult same = runtable(dir, {"import", "--dry-run", samplenamefilename, "same.csv"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "no changes\n");
+}
+
+// Every file of the directory with its bytes and modification time.
+std::map<std::string, std::pair<std::vector<uint8_t>, std::filesystem::file_time_type>>
+snapshot(const TempDir& dir) {
+    std::map<std::string, std::pair<std::vector<uint8_t>, std::filesystem::file_time_type>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        files[entry.path().filename().string()] = {readbytes(entry.path().string()),
+                                                   entry.last_write_time()};
+    return files;
+}
+
+TEST(TableProgram, AnImportThatChangesNothingWritesNothing) {
+    std::vector<uint8_t> format100(format100size);
+    for (std::size_t i = 0; i < format100.size(); ++i)
+        format100[i] = static_cast<uint8_t>(i * 37 + 11);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> settings;
+    } cases[] = {
+        {"saved by the editor", {}},
+        {"format 130 with odd values", oddsettings()},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        if (!c.settings.empty())
+            writebytes(dir / "pado.dta", c.settings);
+        ASSERT_EQ(editandsave(dir, "").status, 0) << c.name;
+        std::filesystem::remove(dir / "gp.bak");
+        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        // Times well in the past, so a rewrite within the same second shows.
+        for (const char* name : {"gp.exe", "pado.dta", "table.csv"})
+            std::filesystem::last_write_time(
+                dir / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+        auto before = snapshot(dir);
+        RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "no changes\n") << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_TRUE(snapshot(dir) == before) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << c.name;
+    }
+
+    // No pado.dta yet, or one of format 100: the same table is saved as "W" saves it.
+    for (bool withformat100 : {false, true}) {
+        TempDir editor, table;
+        makepair(editor, table, GameVersion::first,
+                 withformat100 ? format100 : std::vector<uint8_t>{});
+        ASSERT_EQ(editandsave(editor, "").status, 0);
+        writetext(table / "table.csv", runtable(table, {"export", samplenamefilename}).out);
+        RunResult run = runtable(table, {"import", samplenamefilename, "table.csv"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table)) << withformat100;
+        EXPECT_TRUE(std::filesystem::exists(table / "gp.bak"));
+    }
+}
+
+TEST(TableProgram, WarnsOfNamesAndRatingsTheGameDoesNotTake) {
+    TempDir dir;
+    makesamplegame(dir);
+    Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+    // A seat of teams 1..18 whose driver number the game's rating tables
+    // have no entry for, and one that is empty.
+    int highteam = -1, highseat = 0, emptyteam = -1, emptyseat = 0;
+    for (int team = 0; team < gameteamcount; ++team)
+        for (int seat = 0; seat < 2; ++seat) {
+            int number = std::stoi(sheet.at(team, "number" + std::to_string(seat + 1)));
+            if (number > savedratingcount && highteam < 0)
+                highteam = team, highseat = seat;
+            if (number == 0 && emptyteam < 0)
+                emptyteam = team, emptyseat = seat;
+        }
+    ASSERT_GE(highteam, 0);
+    ASSERT_GE(emptyteam, 0);
+    const std::string highq = "q" + std::to_string(highseat + 1);
+    const std::string emptyr = "r" + std::to_string(emptyseat + 1);
+    const std::string highnumber = sheet.at(highteam, "number" + std::to_string(highseat + 1));
+    auto other = [](const std::string& value) { return value == "5" ? "6" : "5"; };
+    sheet.at(highteam, highq) = other(sheet.at(highteam, highq));
+    sheet.at(emptyteam, emptyr) = other(sheet.at(emptyteam, emptyr));
+    sheet.at(18, "q2") = other(sheet.at(18, "q2"));
+    sheet.at(2, "name") = "Renamed";
+    sheet.at(1, "driver2") = "  " + sheet.at(1, "driver2") + " ";
+    // Team 1's seats swap numbers and names: each seat's name is the new
+    // number's, so nothing to warn of.
+    std::swap(sheet.at(0, "number1"), sheet.at(0, "number2"));
+    std::swap(sheet.at(0, "driver1"), sheet.at(0, "driver2"));
+    writetext(dir / "warned.csv", sheet.text());
+    RunResult run = runtable(dir, {"import", samplenamefilename, "warned.csv"});
+    EXPECT_EQ(run.status, 0);
+    auto line = [](int team) { return "warned.csv:" + std::to_string(team + 2) + ": warning: "; };
+    std::vector<std::pair<int, std::string>> warnings;
+    std::string teamthree = Sheet(runtable(dir, {"export", samplenamefilename}).out).at(2, "name");
+    warnings.push_back({2, line(2) + "name of team 3 is \"Renamed\" but \"" + teamthree +
+                               "\" in names.nam; names are not imported, they come from the name "
+                               "file"});
+    warnings.push_back(
+        {highteam, line(highteam) + highq + " of team " + std::to_string(highteam + 1) +
+                       " is set to " + sheet.at(highteam, highq) + " for driver number " +
+                       highnumber +
+                       ", which gp.exe holds no rating for (it holds drivers 1..36): "
+                       "it is kept in pado.dta only"});
+    warnings.push_back({emptyteam, line(emptyteam) + emptyr + " of team " +
+                                       std::to_string(emptyteam + 1) + " is set to " +
+                                       sheet.at(emptyteam, emptyr) +
+                                       " for an empty seat, which gp.exe holds no rating for: it "
+                                       "is kept in pado.dta only"});
+    warnings.push_back({18, line(18) + "q2 of team 19 is set to " + sheet.at(18, "q2") +
+                                "; gp.exe holds teams 1..18 only: it is kept in pado.dta only"});
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string expected;
+    for (const auto& warning : warnings)
+        expected += warning.second + "\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_TRUE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+TEST(TableProgram, ExportToAFileAndForExcel) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::vector<uint8_t> names = samplenamefile();
+    // Team 1's name and the driver of number 7 (team 1, seat 1) as a
+    // spreadsheet would run them.
+    std::memcpy(&names[960], "=1+2\0", 5);
+    std::memcpy(&names[6 * 24], "@SUM(A1)\0", 9);
+    writebytes(dir / samplenamefilename, names);
+    RunResult plain = runtable(dir, {"export", samplenamefilename});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_TRUE(lines(plain.out).at(1).starts_with("1,'=1+2,550,7,'@SUM(A1),")) << plain.out;
+
+    RunResult tofile = runtable(dir, {"export", "-o", "season.csv", samplenamefilename});
+    EXPECT_EQ(tofile.status, 0);
+    EXPECT_EQ(tofile.out, "");
+    EXPECT_EQ(readtext(dir / "season.csv"), plain.out);
+
+    RunResult excel = runtable(dir, {"export", samplenamefilename, "--bom", "-o", "excel.csv"});
+    EXPECT_EQ(excel.status, 0);
+    std::string text = readtext(dir / "excel.csv");
+    std::string expected = plain.out;
+    for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2)
+        expected.insert(at, "\r");
+    EXPECT_EQ(text, "\xEF\xBB\xBF" + expected);
+
+    for (const char* file : {"season.csv", "excel.csv"}) {
+        RunResult back = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
+        EXPECT_EQ(back.status, 0) << file;
+        EXPECT_EQ(back.out, "no changes\n") << file;
+        EXPECT_EQ(back.err, "") << file;
+    }
+
+    RunResult nowhere = runtable(dir, {"export", "-o", "nodir/season.csv", samplenamefilename});
+    EXPECT_EQ(nowhere.status, 12);
+    EXPECT_EQ(nowhere.err,
+              "pado-table: cannot write nodir/season.csv: No such file or directory\n");
+    std::filesystem::create_directory(dir / "folder");
+    RunResult folder = runtable(dir, {"export", "-o", "folder", samplenamefilename});
+    EXPECT_EQ(folder.status, 12);
+    EXPECT_TRUE(folder.err.starts_with("pado-table: cannot write folder: ")) << folder.err;
+    // Nothing half-written is left behind.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))
+        ++files;
+    EXPECT_EQ(files, 5u);
+}
+
+TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
+    TempDir dir;
+    makesamplegame(dir);
+    InDirectory in(dir.path);
+    resetteamtable();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadgamedata(), exitok);
+    ASSERT_EQ(readnames(samplenamefilename), exitok);
+    testing::internal::GetCapturedStdout();
+    // No pado.dta yet: a save writes one.
+    EXPECT_FALSE(savechangesnothing());
+    std::string failed;
+    ASSERT_EQ(savefiles(failed), exitok);
+    EXPECT_TRUE(savechangesnothing());
+    // Each kind of value, in the game's teams and beyond them.
+    const std::vector<std::function<void()>> edits = {
+        [] { teamtable[0].performance++; },
+        [] { teamtable[17].livery[15] ^= 1; },
+        [] { std::swap(teamtable[0].drivernumber[0], teamtable[0].drivernumber[1]); },
+        [] { teamtable[3].qrating[1]++; },
+        [] { teamtable[5].rrating[0]++; },
+        [] { teamtable[19].performance++; },
+        [] { teamtable[7].reserved[2] ^= 1; },
+        [] { teamtable[2].teamname[0] ^= 1; },
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        TeamTable saved;
+        std::memcpy(saved, teamtable, sizeof saved);
+        edits[i]();
+        EXPECT_FALSE(savechangesnothing()) << i;
+        ASSERT_EQ(savefiles(failed), exitok);
+        EXPECT_TRUE(savechangesnothing()) << i;
+        std::memcpy(teamtable, saved, sizeof saved);
+        ASSERT_EQ(savefiles(failed), exitok);
+    }
+    // A changed byte in a stretch of gp.exe that the save writes.
+    std::vector<uint8_t> game = readbytes("gp.exe");
+    game[gameoffsets.marker] ^= 1;
+    writebytes("gp.exe", game);
+    EXPECT_FALSE(savechangesnothing());
+    resetteamtable();
 }
 
 } // namespace
