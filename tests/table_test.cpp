@@ -1146,12 +1146,288 @@ TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
         std::memcpy(teamtable, saved, sizeof saved);
         ASSERT_EQ(savefiles(failed), exitok);
     }
-    // A changed byte in a stretch of gp.exe that the save writes.
-    std::vector<uint8_t> game = readbytes("gp.exe");
-    game[gameoffsets.marker] ^= 1;
+    // A changed byte in each stretch of gp.exe that the save writes; a
+    // rating entry of a number no seat of teams 1..18 has is not written.
+    bool seated[gamedrivercount + 1] = {};
+    for (int team = 0; team < gameteamcount; ++team)
+        for (int8_t number : teamtable[team].drivernumber)
+            if (number > 0 && number <= gamedrivercount)
+                seated[number] = true;
+    int unseated = 1;
+    while (seated[unseated])
+        ++unseated;
+    ASSERT_LE(unseated, savedratingcount);
+    const int8_t first = teamtable[0].drivernumber[0];
+    ASSERT_GT(first, 0);
+    const struct {
+        int32_t offset;
+        bool written;
+    } bytes[] = {
+        {gameoffsets.marker + 4, true},
+        {gameoffsets.performance + 2 * 17 + 1, true},
+        {gameoffsets.qratings + first - 1, true},
+        {gameoffsets.rratings + first - 1, true},
+        {gameoffsets.colours + 16 * 17 + 15, true},
+        {gameoffsets.drivernumbers + 35, true},
+        {gameoffsets.qratings + unseated - 1, false},
+        {gameoffsets.rratings + unseated - 1, false},
+        {gameoffsets.performance + 2 * 18, false},
+    };
+    const std::vector<uint8_t> game = readbytes("gp.exe");
+    for (const auto& b : bytes) {
+        std::vector<uint8_t> changed = game;
+        changed[b.offset] ^= 1;
+        writebytes("gp.exe", changed);
+        EXPECT_EQ(savechangesnothing(), !b.written) << b.offset;
+    }
     writebytes("gp.exe", game);
-    EXPECT_FALSE(savechangesnothing());
+    EXPECT_TRUE(savechangesnothing());
     resetteamtable();
+}
+
+// A run of a shell command line in dir, with its time and the peak memory
+// of the largest process in it.
+struct MeasuredRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+    long peak_kb = 0;
+};
+
+MeasuredRun measured(const TempDir& dir, const std::string& commandline) {
+    TempDir captures;
+    std::fflush(nullptr);
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
+            !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
+            _exit(120);
+        setenv("TABLE", PADO_TABLE, 1);
+        execl("/bin/sh", "sh", "-c", commandline.c_str(), static_cast<char*>(nullptr));
+        _exit(123);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    MeasuredRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peak_kb = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readtext(captures / "out");
+    run.err = readtext(captures / "err");
+    return run;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string toolarge = " is larger than any team table (more than 1 MiB)\n";
+    // 100 MB of commas, and a 10 MB field.
+    writetext(dir / "commas.csv", std::string(100'000'000, ','));
+    writetext(dir / "field.csv", "team,performance\n1,\"" + std::string(10'000'000, 'x') + "\"\n");
+    // A field just within the limit, with control bytes in its first characters.
+    std::string bigfield = "\t\x01" + std::string(1'000'000, 'y');
+    writetext(dir / "bigfield.csv", "team,performance\n1," + bigfield + "\n");
+    // 10,000 rows of team 1.
+    writetext(dir / "rows.csv", "team,performance\n" + repeated("1,550\n", 10'000));
+    std::string rowfaults;
+    for (int line = 3; line < 53; ++line)
+        rowfaults +=
+            "rows.csv:" + std::to_string(line) + ": team 1 given twice (first on line 2)\n";
+    rowfaults += "rows.csv: ... and 9950 more faults\n";
+    // UTF-16 without its mark, and garbage with and without NUL bytes.
+    std::string exported = runtable(dir, {"export", samplenamefilename}).out;
+    writetext(dir / "nomark.csv", toutf16(exported, false).substr(2));
+    std::string garbage;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200'000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        garbage += static_cast<char>(seed >> 24);
+    }
+    writetext(dir / "garbage.csv", garbage);
+    std::string nonul = garbage;
+    for (char& c : nonul)
+        if (c == '\0')
+            c = 'z';
+    writetext(dir / "nonul.csv", nonul);
+    writetext(dir / "pipes.csv", "team|name|performance\n1|Kestrel|550\n");
+    const std::string nomessage =
+        "pado-table: nomark.csv: it holds NUL bytes as UTF-16 does, but has no "
+        "byte order mark; save it as UTF-8, or as UTF-16 with a byte order "
+        "mark\n";
+
+    const struct {
+        const char* name;
+        std::string command;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"100 MB of commas", "$TABLE import names.nam commas.csv", 10,
+         "pado-table: commas.csv" + toolarge},
+        {"100 MB of commas through a pipe",
+         "head -c 100000000 /dev/zero | tr '\\0' , | $TABLE import names.nam -", 10,
+         "pado-table: (standard input)" + toolarge},
+        {"/dev/zero", "$TABLE import names.nam /dev/zero", 10, "pado-table: /dev/zero" + toolarge},
+        {"endless standard input", "yes 1,550 | $TABLE import names.nam -", 10,
+         "pado-table: (standard input)" + toolarge},
+        {"a 10 MB field", "$TABLE import names.nam field.csv", 10,
+         "pado-table: field.csv" + toolarge},
+        {"a 1 MB field", "$TABLE import names.nam bigfield.csv", 10,
+         "bigfield.csv:2: performance of team 1: \"\\t\\x01" + std::string(38, 'y') + "\"... (" +
+             std::to_string(bigfield.size()) +
+             " bytes) is not a number\nbigfield.csv:2: no rows for teams 2..20\n"},
+        {"10,000 rows", "$TABLE import names.nam rows.csv", 10, rowfaults},
+        {"UTF-16 without its mark", "$TABLE import names.nam nomark.csv", 10, nomessage},
+        {"garbage", "$TABLE import names.nam garbage.csv", 10,
+         "pado-table: garbage.csv: it holds NUL bytes (at byte " +
+             std::to_string(garbage.find('\0') + 1) + "), so it is no text file\n"},
+        {"separated by bars", "$TABLE import names.nam pipes.csv", 10,
+         "pipes.csv:1: unknown column \"team|name|performance\"\npipes.csv:1: no column \"team\"; "
+         "its fields seem to be separated by \"|\", but pado-table reads only commas, semicolons "
+         "and tabs\n"},
+    };
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    for (const auto& c : cases) {
+        MeasuredRun run = measured(dir, c.command);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        // Generous bounds for a loaded machine; bench/table-limits.sh measures.
+        EXPECT_LT(run.seconds, 5.0) << c.name;
+        if (!sanitized) {
+            EXPECT_LT(run.peak_kb, 50 * 1024) << c.name;
+        }
+    }
+    // Garbage without NUL bytes: no more than 50 faults and the count of the rest.
+    MeasuredRun run = measured(dir, "$TABLE import names.nam nonul.csv");
+    EXPECT_EQ(run.status, 10);
+    std::vector<std::string> told = lines(run.err);
+    ASSERT_EQ(told.size(), 51u) << run.err;
+    EXPECT_TRUE(told.back().starts_with("nonul.csv: ... and ")) << told.back();
+    EXPECT_TRUE(told.back().ends_with(" more faults")) << told.back();
+    for (const std::string& line : told)
+        EXPECT_LT(line.size(), 300u) << line;
+    // Under a memory limit: the same bounded refusal, never an exception.
+    if (!sanitized) {
+        MeasuredRun limited = measured(dir, "ulimit -v 60000; $TABLE import names.nam /dev/zero");
+        EXPECT_EQ(limited.status, 10);
+        EXPECT_EQ(limited.err, "pado-table: /dev/zero" + toolarge);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+}
+
+TEST(TableProgramOnLinux, ImportsFromStandardInput) {
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    std::string text = editedsheet(dir).text();
+    text.insert(text.find('\n') + 1, std::string(65537 - text.size(), '\n'));
+    writetext(dir / "sheet.csv", text);
+    MeasuredRun dry = measured(dir, "$TABLE import --dry-run names.nam - < sheet.csv");
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, intendedchange);
+    MeasuredRun run = measured(dir, "cat sheet.csv | $TABLE import names.nam -");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::filesystem::remove(dir / "sheet.csv");
+    EXPECT_TRUE(SavedFiles(dir) == expected);
+}
+
+TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
+    // The files belong to root and may only be read by the user who runs it.
+    TempDir dir;
+    makesamplegame(dir);
+    ASSERT_EQ(editandsave(dir, "").status, 0);
+    std::filesystem::remove(dir / "gp.bak");
+    writetext(dir / "same.csv", runtable(dir, {"export", samplenamefilename}).out);
+    Sheet sheet(readtext(dir / "same.csv"));
+    sheet.at(4, "performance") = "700";
+    writetext(dir / "changed.csv", sheet.text());
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    auto before = snapshot(dir);
+    TempDir captures;
+    RunResult same = runcommand(dir, {PADO_TABLE, "import", samplenamefilename, "same.csv"},
+                                captures, {.uid = nobody, .silentinput = true});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "no changes\n");
+    EXPECT_EQ(same.err, "");
+    RunResult changed = runcommand(dir, {PADO_TABLE, "import", samplenamefilename, "changed.csv"},
+                                   captures, {.uid = nobody, .silentinput = true});
+    EXPECT_EQ(changed.status, 9);
+    EXPECT_TRUE(
+        sameindir(changed.err, "pado-table: cannot write DIR/pado.dta: Permission denied\n", dir));
+    EXPECT_TRUE(snapshot(dir) == before);
+}
+
+// Writes the intended edit of the export back through a real tool (see
+// tests/table_dialects.py); false when the tool is not installed.
+bool throughtool(const TempDir& dir, const std::string& mode, const std::string& out) {
+    TempDir captures;
+    writetext(dir / "export.csv", runtable(dir, {"export", samplenamefilename}).out);
+    RunResult run = runcommand(
+        dir,
+        {"/usr/bin/python3", PADO_SOURCE_DIR "/tests/table_dialects.py", mode, "export.csv", out},
+        captures);
+    std::filesystem::remove(dir / "export.csv");
+    if (run.status == 77)
+        return false;
+    EXPECT_EQ(run.status, 0) << mode << ": " << run.err;
+    return true;
+}
+
+// Each mode's file imports with the intended change and no other. A tool
+// that is not installed is skipped and named (tools/test.sh installs them).
+void expecttoolsdialects(const std::vector<std::string>& modes) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    std::string skipped;
+    for (const std::string& mode : modes) {
+        TempDir dir;
+        makesamplegame(dir);
+        if (!throughtool(dir, mode, "sheet.csv")) {
+            skipped += " " + mode;
+            continue;
+        }
+        expectintendedchange(dir, "sheet.csv", mode, expected);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "not installed:" << skipped;
+}
+
+TEST(TableDialects, PythonCsvModule) {
+    expecttoolsdialects({"csv-excel", "csv-excel-tab", "csv-semicolon", "csv-utf16"});
+}
+
+TEST(TableDialects, PandasWithFloatColumns) {
+    expecttoolsdialects({"pandas-float", "pandas-semicolon"});
+}
+
+TEST(TableDialects, LibreOfficeConvertTo) {
+    expecttoolsdialects({"libreoffice-semicolon", "libreoffice-tab"});
 }
 
 } // namespace

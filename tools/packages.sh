@@ -18,3 +18,6 @@ buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result.
 packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev dpkg-dev file lintian"
+# The tools pado-table's dialect tests read its tables back through
+# (tests/table_dialects.py); without them those cases are skipped and named.
+tablepackages="python3 python3-pandas libreoffice-calc-nogui"
