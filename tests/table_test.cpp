@@ -1103,7 +1103,7 @@ TEST(TableProgram, ExportToAFileAndForExcel) {
     std::filesystem::create_directory(dir / "folder");
     RunResult folder = runtable(dir, {"export", "-o", "folder", samplenamefilename});
     EXPECT_EQ(folder.status, 12);
-    EXPECT_TRUE(folder.err.starts_with("pado-table: cannot write folder: ")) << folder.err;
+    EXPECT_EQ(folder.err, "pado-table: cannot write folder: it is a directory\n");
     // Nothing half-written is left behind.
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))

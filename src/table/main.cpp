@@ -341,9 +341,20 @@ bool writewhole(const std::string& path, const std::string& text, std::string& r
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && filesync(file);
     int error = errno;
     written = fileclose(file) && written;
-    if (written && filereplace(temppath, path))
-        return true;
-    reason = std::strerror(errno ? errno : error);
+    if (written) {
+        errno = 0;
+        if (filereplace(temppath, path))
+            return true;
+        // Not every system's rename says why in errno.
+        struct stat info;
+        error = errno;
+        reason = stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR
+                     ? "it is a directory"
+                 : error ? std::strerror(error)
+                         : "it could not be replaced";
+    } else {
+        reason = error ? std::strerror(error) : "a write failed";
+    }
     fileremove(temppath);
     return false;
 }
