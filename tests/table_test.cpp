@@ -1084,10 +1084,15 @@ TEST(TableProgram, ExportToAFileAndForExcel) {
     RunResult excel = runtable(dir, {"export", samplenamefilename, "--bom", "-o", "excel.csv"});
     EXPECT_EQ(excel.status, 0);
     std::string text = readtext(dir / "excel.csv");
-    std::string expected = plain.out;
-    for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2)
-        expected.insert(at, "\r");
-    EXPECT_EQ(text, "\xEF\xBB\xBF" + expected);
+    // Built piece by piece: "\xEF\xBB\xBF" + expected makes GCC 12 at -O3 warn
+    // of an overlapping copy inside std::string that cannot happen.
+    std::string expected = "\xEF\xBB\xBF";
+    for (char c : plain.out) {
+        if (c == '\n')
+            expected += '\r';
+        expected += c;
+    }
+    EXPECT_EQ(text, expected);
 
     for (const char* file : {"season.csv", "excel.csv"}) {
         RunResult back = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
