@@ -195,8 +195,7 @@ int main(int argc, char** argv) {
     write("csv", "utf16le", utf16(replaced(exported, ',', "\t"), false, true));
     write("csv", "utf16be", utf16(semicolons, true, true));
     write("csv", "utf16nomark", utf16(exported, false, false));
-    write("csv", "otherorder",
-          text(" Performance ;Q1; TEAM \r\n550.0;31;1\r\n;;\r\n692;22;2\r\n"));
+    write("csv", "otherorder", text(" Performance ;Q1; TEAM \r\n550.0;31;1\r\n;;\r\n692;22;2\r\n"));
     write("csv", "pipes", text("team|name|performance\n1|Kestrel|550\n"));
 
     if (!ok)
