@@ -86,6 +86,17 @@ startxvfb() {
     fail "no free display from :90 to :189 for Xvfb"
 }
 
+# Starts openbox on the display, for what a window manager grants: full
+# screen, Alt+F4, the title bar.
+startwindowmanager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
 # Waits up to $1 seconds for the editor's window; sets window, width, height.
 findwindow() {
     window=$(timeout "$1" xdotool search --sync --name '^PADO' | head -n 1) || fail "no window"
