@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages xvfb xauth xdotool imagemagick openbox x11-utils zenity clang libclang-rt-14-dev
+installpackages $buildpackages xvfb xauth xdotool imagemagick openbox x11-utils zenity dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk clang libclang-rt-14-dev
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPADO_WERROR=ON >/dev/null

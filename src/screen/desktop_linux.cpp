@@ -196,11 +196,11 @@ DialogResult awaitresponse(DBusConnection* bus, const std::string& requestpath, 
                 dbus_uint32_t response = 2;
                 dbus_message_iter_get_basic(&arguments, &response);
                 std::string uri;
-                // 0: chosen, 1: cancelled, 2: ended some other way.
-                if (response == 1)
-                    result = DialogResult::cancelled;
-                else if (response == 0 && dbus_message_iter_next(&arguments) &&
-                         firsturi(&arguments, uri) && pathfromuri(uri, path))
+                // 0: chosen; 1: cancelled; 2: ended some other way, as by
+                // closing the dialog (Escape), which is the user's answer too.
+                result = DialogResult::cancelled;
+                if (response == 0 && dbus_message_iter_next(&arguments) &&
+                    firsturi(&arguments, uri) && pathfromuri(uri, path))
                     result = DialogResult::chosen;
             }
             dbus_message_unref(message);

@@ -9,6 +9,9 @@
 #   choose       a directory without gp.exe gets a box, then the dialog again;
 #                the game's name file opens the editor there, which saves
 #   cancel       cancelling the dialog ends pado quietly
+#   portal       as choose, through the desktop portal's dialog
+#                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
+#   portal-cancel  as cancel, through the portal
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    closing an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
@@ -39,10 +42,17 @@ findbox() {
     done
 }
 
-# Waits up to $1 seconds for zenity's dialog; sets dialog.
+# The program expected to show the file dialog, by its window class.
+dialogclass=zenity
+# How pado is started: as it is, or in a D-Bus session with the portal.
+launcher=()
+
+# Waits up to $1 seconds for the file dialog; sets dialog.
 finddialog() {
     dialog=$(timeout "$1" xdotool search --sync --name '^Choose the name file in your game' |
         head -n 1) || fail "no file dialog"
+    xprop -id "$dialog" WM_CLASS | grep -qi "\"$dialogclass\"" ||
+        fail "the dialog is not $dialogclass's: $(xprop -id "$dialog" WM_CLASS)"
 }
 
 # Types the path $1 into the dialog's location field and accepts it.
@@ -103,7 +113,8 @@ startwindowmanager
 # the game's.
 startchoose() {
     mkdir -p "$work/elsewhere"
-    (cd "$work/elsewhere" && exec "$pado" --choose) >"$work/real.out" 2>"$work/real.err" &
+    (cd "$work/elsewhere" && exec "${launcher[@]}" "$pado" --choose) >"$work/real.out" \
+        2>"$work/real.err" &
     app=$!
 }
 
@@ -113,6 +124,17 @@ startnamefile() {
     findwindow 10
     settle "$work/start.png"
 }
+
+# The portal picks its GTK dialogs for a GNOME desktop.
+case $case in
+portal*)
+    dialogclass=xdg-desktop-portal-gtk
+    launcher=(dbus-run-session -- env XDG_CURRENT_DESKTOP=GNOME)
+    case=${case#portal}
+    case=${case#-}
+    case=${case:-choose}
+    ;;
+esac
 
 case $case in
 choose)
@@ -138,7 +160,8 @@ cancel)
     xdotool key Escape
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus after cancelling"
-    [ ! -s "$work/real.out" ] || fail "output after cancelling: $(cat "$work/real.out")"
+    # (The portal's D-Bus session shares the output; its services may talk.)
+    ! grep -q 'PADO' "$work/real.out" || fail "output after cancelling: $(cat "$work/real.out")"
     ;;
 unknown)
     truncate -s 1000 "$work/real/gp.exe"
