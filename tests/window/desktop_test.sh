@@ -49,8 +49,15 @@ launcher=()
 
 # Waits up to $1 seconds for the file dialog; sets dialog.
 finddialog() {
-    dialog=$(timeout "$1" xdotool search --sync --name '^Choose the name file in your game' |
-        head -n 1) || fail "no file dialog"
+    local tries=$(($1 * 10))
+    dialog=
+    for _ in $(seq "$tries"); do
+        dialog=$(xdotool search --name '^Choose the name file in your game' 2>/dev/null |
+            head -n 1) || true
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || fail "no file dialog"
     xprop -id "$dialog" WM_CLASS | grep -qi "\"$dialogclass\"" ||
         fail "the dialog is not $dialogclass's: $(xprop -id "$dialog" WM_CLASS)"
 }
