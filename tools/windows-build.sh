@@ -127,8 +127,9 @@ folder=pado-$version
 package=$out/package/$folder
 mkdir -p "$package"
 cp "$out/pado/pado.exe" "$out/pado/pado.com" "$out/pado/pado-table.exe" "$package/"
-# The read-me, doc/pado-readme.txt, with line ends for every text viewer on the system.
-sed 's/$/\r/' doc/pado-readme.txt >"$package/pado-readme.txt"
+# The read-me, doc/pado-readme.txt, with the version filled in and line ends
+# for every text viewer on the system.
+sed "s/@VERSION@/$version/g; s/\$/\r/" doc/pado-readme.txt >"$package/pado-readme.txt"
 # The licence notices of everything linked into pado.exe and pado.com, as
 # their link maps list it. Each archive the linker took members from must
 # have its notice here; an archive that is new (another library, another
