@@ -4,6 +4,10 @@
 //   pado --choose    asks for the name file in a file dialog (the desktop start)
 //   pado --help      tells how to use it
 //   pado --version
+//
+// On Windows the same code is two programs: pado.com for the Command Prompt,
+// as above, and pado.exe for the desktop, which has no console and starts
+// as --choose without an argument.
 #include "core/commandline.h"
 #include "core/startup.h"
 #include "files/fileio.h"
