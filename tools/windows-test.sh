@@ -22,7 +22,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils
+installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils openbox x11-utils
 
 root=$(pwd)
 out=$root/build-windows
