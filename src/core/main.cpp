@@ -4,6 +4,11 @@
 //   pado --choose    asks for the name file in a file dialog (the desktop start)
 //   pado --help      tells how to use it
 //   pado --version
+//
+// On Windows the same code is two programs: pado.com for the Command Prompt,
+// as above, and pado.exe for the desktop, which has no console and starts
+// as --choose without an argument.
+#include "core/commandline.h"
 #include "core/startup.h"
 #include "files/fileio.h"
 #include "files/gamedirectory.h"
@@ -58,10 +63,29 @@ bool choosegame(std::string& namefile) {
     }
 }
 
+// A program without a console (pado.exe on Windows) is started from the
+// desktop every time: without an argument it asks for the name file, and a
+// name file dropped on it in Explorer, which leaves the working directory
+// elsewhere, brings the game's directory with it.
+void startwithoutconsole(std::vector<std::string>& arguments) {
+    setdesktopstart();
+    if (arguments.size() == 1) {
+        arguments.push_back("--choose");
+        return;
+    }
+    std::string found;
+    int64_t size_bytes = 0;
+    if (arguments.size() != 2 || findfile("gp.exe", found, size_bytes))
+        return;
+    std::string directory = directoryof(arguments[1]);
+    if (directory != "." && changedirectory(directory))
+        arguments[1] = filenameof(arguments[1]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv, argv + argc);
+    std::vector<std::string> arguments = commandline(argc, argv);
     if (arguments.size() == 2 && arguments[1] == "--help") {
         std::fputs(helptext, stdout);
         return 0;
@@ -70,6 +94,8 @@ int main(int argc, char** argv) {
         std::printf("pado %s\n", PADO_VERSION);
         return 0;
     }
+    if (!consoleprogram())
+        startwithoutconsole(arguments);
     if (arguments.size() == 2 && arguments[1] == "--choose") {
         setdesktopstart();
         std::string namefile;
@@ -82,5 +108,5 @@ int main(int argc, char** argv) {
     for (std::string& argument : arguments)
         startarguments.push_back(argument.data());
     startarguments.push_back(nullptr);
-    startup(argc, startarguments.data());
+    startup(static_cast<int>(arguments.size()), startarguments.data());
 }

@@ -63,3 +63,7 @@ void getch() {
 void keepconsoleopen() {
     // A terminal outlives the programs started from it.
 }
+
+bool consoleprogram() {
+    return true;
+}

@@ -89,3 +89,12 @@ void keepconsoleopen() {
         return;
     std::atexit(waitbeforeclosing);
 }
+
+bool consoleprogram() {
+    // pado.exe and pado.com are the same code linked for two subsystems; the
+    // program's own header says which one this is.
+    auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+    auto* dosheader = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dosheader->e_lfanew);
+    return headers->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}
