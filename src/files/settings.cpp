@@ -14,6 +14,7 @@
 #include <string>
 
 #ifdef _WIN32
+#include "files/widetext_windows.h"
 #include <windows.h>
 #endif
 
@@ -122,10 +123,11 @@ Replaced replacewhole(const std::string& path, const std::string& temppath, bool
     }
 #ifdef _WIN32
     // A hidden or system file stays one.
-    DWORD attributes = exists ? GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    DWORD attributes =
+        exists ? GetFileAttributesW(widetext(path).c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES)
         if (DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            SetFileAttributesA(temppath.c_str(), kept);
+            SetFileAttributesW(widetext(temppath).c_str(), kept);
 #endif
     if (!writerecords(file) || !filesync(file) || !fileclose(file)) {
         fileclose(file);
@@ -177,7 +179,10 @@ ExitCode loadgamedata() {
         std::printf("PADO.DTA corrupt, proceeding with defaults from GP.EXE.\n");
         std::printf("Press <ENTER>");
         std::fflush(stdout);
-        getch();
+        // Started from the desktop, no console shows the prompt: a message
+        // box asks for the confirmation instead.
+        if (!desktopmessage("PADO.DTA corrupt, proceeding with defaults from GP.EXE."))
+            getch();
     } else if (format != settingsunused) {
         gamefile = fileopen(found.c_str(), "rb");
         if (gamefile) {

@@ -8,6 +8,7 @@
 // with the editor's own load, name-file read and save. The editor's console
 // texts (banner, progress, prompt) are not pado-table's: they go nowhere, and
 // every failure is told in one line of pado-table's own.
+#include "core/commandline.h"
 #include "core/exitcode.h"
 #include "core/teamtable.h"
 #include "files/fileio.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "files/widetext_windows.h"
 #include <io.h>
 #include <process.h>
 #else
@@ -62,6 +64,14 @@ void binaryinput() {
 int processid() {
     return _getpid();
 }
+// File names are UTF-8 here and UTF-16 to the system.
+std::FILE* openpath(const std::string& path, const char* mode) {
+    return _wfopen(widetext(path).c_str(), widetext(mode).c_str());
+}
+bool statpath(const std::string& path, struct _stat64& info) {
+    return _wstat64(widetext(path).c_str(), &info) == 0;
+}
+using PathStat = struct _stat64;
 #else
 int duplicatefd(int fd) {
     return dup(fd);
@@ -78,6 +88,13 @@ void closefd(int fd) {
 void binaryinput() {}
 int processid() {
     return static_cast<int>(getpid());
+}
+std::FILE* openpath(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+using PathStat = struct stat;
+bool statpath(const std::string& path, PathStat& info) {
+    return stat(path.c_str(), &info) == 0;
 }
 #endif
 
@@ -149,15 +166,24 @@ bool parsecommand(const std::vector<std::string>& args, Command& command) {
     return command.operands.size() == (command.exporting ? 1u : 2u);
 }
 
+// Paths as UTF-8 text, on every system.
+std::string pathtext(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+std::filesystem::path textpath(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string currentdirectory() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? std::string(".") : here.string();
+    return error ? std::string(".") : pathtext(here);
 }
 
 std::string indirectory(const std::string& name) {
-    std::filesystem::path path(name);
-    return path.is_absolute() ? name : (std::filesystem::path(currentdirectory()) / path).string();
+    std::filesystem::path path = textpath(name);
+    return path.is_absolute() ? name : pathtext(textpath(currentdirectory()) / path);
 }
 
 void fail(const std::string& what) {
@@ -166,14 +192,14 @@ void fail(const std::string& what) {
 
 // Why a file cannot be opened for reading, in the system's words where it has some.
 std::string openreason(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
+    PathStat info;
+    if (!statpath(path, info))
         return std::strerror(errno);
     if ((info.st_mode & S_IFMT) == S_IFDIR)
         return "it is a directory";
     if ((info.st_mode & S_IFMT) != S_IFREG)
         return "it is not a regular file";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openpath(path, "rb");
     if (!file)
         return std::strerror(errno);
     std::fclose(file);
@@ -182,8 +208,8 @@ std::string openreason(const std::string& path) {
 
 // Why a save could not write the file, as far as the file itself tells.
 std::string writereason(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
+    PathStat info;
+    if (!statpath(path, info))
         return errno == ENOENT ? "the directory takes no new file" : std::strerror(errno);
     if ((info.st_mode & S_IFMT) == S_IFDIR)
         return "it is a directory";
@@ -191,7 +217,7 @@ std::string writereason(const std::string& path) {
         return "it is not a regular file";
     if (!(info.st_mode & S_IWUSR))
         return "it is marked read-only";
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    std::FILE* file = openpath(path, "r+b");
     if (!file)
         return std::strerror(errno);
     std::fclose(file);
@@ -264,8 +290,8 @@ std::string namereason(const std::string& path) {
                        std::to_string(index + 1) + " has driver number " +
                        std::to_string(teamtable[index].drivernumber[seat]) +
                        ", which names no driver";
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
+    PathStat info;
+    if (!statpath(path, info))
         return std::strerror(errno);
     long size_bytes = static_cast<long>(info.st_size);
     if (size_bytes < namefilesize)
@@ -316,7 +342,7 @@ ExitCode loadtable(const std::string& namepath) {
 // The name file's driver names by number, as far as they are there.
 NameSource namesource(const std::string& namepath) {
     NameSource names{namepath, {}};
-    std::FILE* file = std::fopen(namepath.c_str(), "rb");
+    std::FILE* file = openpath(namepath, "rb");
     if (!file)
         return names;
     char record[driverrecordsize];
@@ -346,11 +372,10 @@ bool writewhole(const std::string& path, const std::string& text, std::string& r
         if (filereplace(temppath, path))
             return true;
         // Not every system's rename says why in errno.
-        struct stat info;
+        PathStat info;
         error = errno;
-        reason = stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR
-                     ? "it is a directory"
-                 : error ? std::strerror(error)
+        reason = statpath(path, info) && (info.st_mode & S_IFMT) == S_IFDIR ? "it is a directory"
+                 : error                                                    ? std::strerror(error)
                          : "it could not be replaced";
     } else {
         reason = error ? std::strerror(error) : "a write failed";
@@ -383,17 +408,17 @@ bool readcsvfile(const std::string& path, const std::string& shownname, std::str
     if (path == "-") {
         binaryinput();
     } else {
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR) {
+        PathStat info;
+        if (statpath(path, info) && (info.st_mode & S_IFMT) == S_IFDIR) {
             fail("cannot read " + shownname + ": it is a directory");
             return false;
         }
-        if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG &&
+        if (statpath(path, info) && (info.st_mode & S_IFMT) == S_IFREG &&
             static_cast<uint64_t>(info.st_size) > largestcsv) {
             fail(shownname + " is larger than any team table (more than 1 MiB)");
             return false;
         }
-        file = std::fopen(path.c_str(), "rb");
+        file = openpath(path, "rb");
         if (!file) {
             fail("cannot read " + shownname + ": " + std::strerror(errno));
             return false;
@@ -508,7 +533,10 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        std::vector<std::string> args = commandline(argc, argv);
+        if (!args.empty())
+            args.erase(args.begin());
+        return run(args);
     } catch (const std::bad_alloc&) {
         fail("out of memory");
     } catch (const std::exception& error) {
