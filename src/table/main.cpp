@@ -153,6 +153,9 @@ bool parsecommand(const std::vector<std::string>& args, Command& command) {
             command.bom = true;
         } else if (command.exporting && arg == "-o" && i + 1 < args.size()) {
             command.output = args[++i];
+        } else if (command.exporting && arg == "-o") {
+            std::fprintf(stderr, "pado-table: -o needs the name of the file to write\n");
+            return false;
         } else if (command.importing && arg == "--dry-run") {
             command.dryrun = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
