@@ -23,7 +23,6 @@ import unittest
 import png
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 
@@ -155,6 +154,15 @@ class Page(unittest.TestCase):
 
     def click(self, point):
         """A click at the window pixel that the page maps to the mouse point."""
+        x, y = self.pixelof(point)
+        before = self.js("return pado.idlecount")
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up()
+        actions.perform()
+        self.assertEqual(self.js("return pado.lastpress"), list(point), "press position")
+        self.waitidle(before)
+
+    def pixelof(self, point):
         left, top, width, height = self.js(
             "const r = document.getElementById('screen').getBoundingClientRect();"
             "return [r.left, r.top, r.width, r.height]")
@@ -164,13 +172,7 @@ class Page(unittest.TestCase):
             size = round(size)
             low, high = math.ceil(unit * size / units), math.ceil((unit + 1) * size / units) - 1
             return math.ceil(start + (low + high) // 2)
-        x, y = pixel(point[0], 640, left, width), pixel(point[1], 200, top, height)
-        before = self.js("return pado.idlecount")
-        actions = ActionBuilder(self.driver)
-        actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up()
-        actions.perform()
-        self.assertEqual(self.js("return pado.lastpress"), list(point), "press position")
-        self.waitidle(before)
+        return pixel(point[0], 640, left, width), pixel(point[1], 200, top, height)
 
     def canvasrows(self):
         data = self.js("const c = document.getElementById('screen');"
@@ -305,6 +307,16 @@ class Page(unittest.TestCase):
         self.click(PLUS)
         self.assertsame(gamedir, [TEAM5, PLUS], "an edit")
         self.assertEqual(self.js("return document.title"), "PADO *")
+        # A second click within the wait after the first runs nothing, as on
+        # the desktop: presses latch only while the editor is idle.
+        x, y = self.pixelof(PLUS)
+        before = self.js("return pado.idlecount")
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up().pause(0.05)
+        actions.pointer_action.pointer_down().pointer_up()
+        actions.perform()
+        self.waitidle(before)
+        self.assertsame(gamedir, [TEAM5, PLUS, PLUS], "two clicks within one wait")
 
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")
