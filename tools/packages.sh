@@ -21,3 +21,7 @@ packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus
 # The tools pado-table's dialect tests read its tables back through
 # (tests/table_dialects.py); without them those cases are skipped and named.
 tablepackages="python3 python3-pandas libreoffice-calc-nogui"
+# The web page: Emscripten builds it; the browser tests drive Debian's
+# Chromium through its driver with Selenium, and compare with pado-headless.
+webpackages="cmake ninja-build emscripten"
+webtestpackages="chromium chromium-driver python3-selenium python3-png"
