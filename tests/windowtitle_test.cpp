@@ -61,8 +61,10 @@ int prepare(const TempDir& dir, GameSetup setup) {
         return -1;
     case GameSetup::duplicate:
         loadsample(dir);
-        teamtable[0].drivernumber[0] = 33;
+        // Only in teams the game does not hold, so the game agrees with the
+        // settings file.
         teamtable[18].drivernumber[1] = 33;
+        teamtable[19].drivernumber[0] = 33;
         writebytes(dir / "pado.dta", tablebytes());
         return -1;
     case GameSetup::readonlysettings:

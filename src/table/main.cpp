@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/teamtable.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
@@ -70,6 +71,8 @@ std::FILE* openfd(int fd) {
 constexpr ExitCode exitcsv = 10;
 constexpr ExitCode exitduplicates = 11;
 constexpr ExitCode exitoutput = 12;
+constexpr ExitCode exitbusy = 13;
+constexpr ExitCode exitjournal = 14;
 
 constexpr const char* usagetext =
     "usage: pado-table export NAMEFILE           write the team table as CSV to standard output\n"
@@ -101,6 +104,30 @@ void loadtable(const char* namepath) {
         closefd(null);
     if (result)
         exitwithcode(result);
+}
+
+// Before the load: what an earlier save left is rolled back, and a save
+// running now in another program refuses this run. False for that.
+bool checkearliersave() {
+    switch (recoverinterruptedsave(false)) {
+    case Recovery::busy:
+        std::fprintf(stderr, "pado-table: another save is in progress; try again when it has ended\n");
+        return false;
+    case Recovery::interrupted:
+        std::fprintf(stderr, "pado-table: the last save was interrupted; nothing was changed\n");
+        break;
+    case Recovery::leftalone:
+        std::fprintf(stderr, "pado-table: pado.jnl does not fit these files; it is left alone, and "
+                             "nothing is saved until it is removed\n");
+        break;
+    case Recovery::notundone:
+        std::fprintf(stderr, "pado-table: the last save was interrupted and could not be undone; "
+                             "nothing is saved until it is\n");
+        break;
+    case Recovery::none:
+        break;
+    }
+    return true;
 }
 
 int exportcommand(int tableout) {
@@ -156,11 +183,23 @@ int importcommand(const std::string& csvpath) {
             std::fprintf(stderr, "%s: two seats share a driver number\n", csvpath.c_str());
         return exitduplicates;
     }
-    std::string failedfile;
-    if (ExitCode result = savefiles(failedfile)) {
-        std::fprintf(stderr, "pado-table: cannot write %s\n", failedfile.c_str());
-        return result;
+    SaveOutcome saved = savefiles();
+    if (saved.result == SaveResult::busy) {
+        std::fprintf(stderr, "pado-table: not saved: another save is in progress\n");
+        return exitbusy;
     }
+    if (saved.result == SaveResult::journalleft) {
+        std::fprintf(stderr, "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
+        return exitjournal;
+    }
+    if (saved.result != SaveResult::saved) {
+        std::fprintf(stderr, "pado-table: cannot write %s\n", saved.failedfile.c_str());
+        return saved.code;
+    }
+    if (saved.nobackup)
+        std::fprintf(stderr, "pado-table: saved without a backup: cannot create gp.bak\n");
+    if (saved.notcrashsafe)
+        std::fprintf(stderr, "pado-table: saved, not crash-safe: cannot create a journal\n");
     return exitok;
 }
 
@@ -183,6 +222,10 @@ int main(int argc, char** argv) {
     // code prints goes to standard error.
     int tableout = duplicatefd(1);
     pointstdout(2);
+    // The save lock is held from here to the end, so no other save comes
+    // between the load and this one's.
+    if (!checkearliersave())
+        return exitbusy;
     loadtable(args[1].c_str());
     if (exporting)
         return exportcommand(tableout);
