@@ -1,6 +1,7 @@
 # Installation and the Debian package (CPack). Included by CMakeLists.txt
 # after the programs are defined; installs PADO_INSTALLED_PROGRAMS and
-# PADO_MANUAL_PAGES, README.md and the licence.
+# PADO_MANUAL_PAGES, the desktop entry with its icons and metainfo, README.md
+# and the licence.
 #
 #   cmake --install BUILD [--prefix DIR]   the files, under DIR (/usr/local)
 #   cpack --config BUILD/CPackConfig.cmake   pado_VERSION_ARCH.deb (tools/package.sh)
@@ -28,6 +29,21 @@ foreach(page ${PADO_MANUAL_PAGES})
     install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 add_custom_target(manualpages ALL DEPENDS ${manualpages})
+
+# The desktop's menu entry, which starts pado with its file dialog, the
+# icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
+# the AppStream description that software centres show, all under the one
+# name io.github.pado.Pado. The release in the description is the project's
+# version, dated by the build (or by SOURCE_DATE_EPOCH) as the changelog is.
+set(PADO_DESKTOP_ID io.github.pado.Pado)
+string(TIMESTAMP PADO_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.metainfo.xml.in
+    ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # A plain install carries LICENSE as it is; the Debian package carries the

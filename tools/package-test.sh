@@ -1,13 +1,14 @@
 #!/bin/bash
 # Checks the Debian package of tools/package.sh as a user meets it: installs
-# it with apt-get, runs the installed /usr/bin/pado under Xvfb on a generated
-# game, leaves with a click on "X" (exit status 0 and the banner), finds the
-# manual page with man, and removes the package again, also when a check
-# fails.
+# it with apt-get, checks the desktop's menu entry, icons and metainfo with
+# the desktop's validators, runs the installed /usr/bin/pado under Xvfb on a
+# generated game, leaves with a click on "X" (exit status 0 and the banner),
+# finds the manual page with man, and removes the package again, also when a
+# check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages xvfb xauth xdotool man-db
+installpackages $buildpackages xvfb xauth xdotool man-db desktop-file-utils appstream
 
 root=$(pwd)
 package=$(ls "$root"/build-package/pado_*_*.deb 2>/dev/null | head -n 1) || true
@@ -31,6 +32,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
 man -w pado >/dev/null || fail "man finds no page for pado"
 man -w pado-table >/dev/null || fail "man finds no page for pado-table"
 /usr/bin/pado-table --help >/dev/null || fail "the installed pado-table does not answer --help"
+bash tests/install/desktopfiles_test.sh /usr || fail "the desktop files of the package"
 
 build/pado-mkgame "$work/game" first
 startxvfb
@@ -52,4 +54,6 @@ grep -q '^PADO v1.3$' "$work/out" || fail "no banner"
 trap cleanup EXIT
 removepackage
 [ ! -e /usr/bin/pado ] || fail "/usr/bin/pado is still there after the removal"
-echo "package test passed: $(basename "$package") installed, started, left with X, removed"
+[ ! -e /usr/share/applications/io.github.pado.Pado.desktop ] ||
+    fail "the menu entry is still there after the removal"
+echo "package test passed: $(basename "$package") installed with its desktop files, started, left with X, removed"

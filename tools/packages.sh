@@ -14,7 +14,7 @@ installpackages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev"
+buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libgtest-dev"
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result.
-packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev dpkg-dev file lintian"
+packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev dpkg-dev file lintian"

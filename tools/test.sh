@@ -6,7 +6,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages xvfb xauth xdotool imagemagick openbox x11-utils clang libclang-rt-14-dev
+installpackages $buildpackages xvfb xauth xdotool imagemagick openbox x11-utils clang libclang-rt-14-dev \
+    zenity dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk desktop-file-utils appstream
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPADO_WERROR=ON >/dev/null

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Cross-builds pado for 64-bit Windows with Debian's mingw-w64 toolchain and
-# packs build-windows/pado-windows.zip: pado.exe and pado-table.exe, which
-# need no DLL beside them, a short read-me, pado's licence and the licence notices of what
-# pado.exe links. SDL2 is built here from Debian's source package with the
-# same toolchain and linked into pado.exe with the compiler's runtime.
+# packs build-windows/pado-windows.zip, whose one folder pado-VERSION holds
+# pado.exe (the desktop program), pado.com (the same editor for the Command
+# Prompt) and pado-table.exe, which need no DLL beside them, a short read-me,
+# pado's licence and the licence notices of what the programs link. SDL2 is
+# built here from Debian's source package with the same toolchain and linked
+# into pado.exe and pado.com with the compiler's runtime.
 # pado-headless.exe, for the tests under Wine, is built beside it but not
 # packed; it also links libpng, built the same way, and zlib, from Debian's
 # mingw-w64 package.
@@ -115,27 +117,31 @@ fi
 cmake -S . -B "$out/pado" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPADO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
     -DPADO_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-cmake --build "$out/pado" --target pado pado-headless pado-table
+cmake --build "$out/pado" --target pado pado-console pado-headless pado-table
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/pado/CMakeCache.txt")
 
-# The package: what a Windows user unpacks into the game's directory.
-package=$out/package
-rm -rf "$package" "$out/pado-windows.zip"
+# The package: one folder, which a Windows user unpacks where they like (the
+# game's directory, or beside it).
+rm -rf "$out/package" "$out/pado-windows.zip"
+folder=pado-$version
+package=$out/package/$folder
 mkdir -p "$package"
-cp "$out/pado/pado.exe" "$out/pado/pado-table.exe" "$package/"
-# The read-me, doc/pado-readme.txt, with line ends for every text viewer on the system.
-sed 's/$/\r/' doc/pado-readme.txt >"$package/pado-readme.txt"
-# The licence notices of everything linked into pado.exe, as its link map
-# lists it. Each archive the linker took members from must have its notice
-# here; an archive that is new (another library, another runtime) stops the
-# build until its notice is added.
-map=$out/pado/pado.exe.map
-if [ ! -f "$map" ]; then
-    echo "no link map $map" >&2
-    exit 1
-fi
-# Archive members come in the map's first part as "path/libNAME.a(member)".
-sed -n '1,/^Discarded input sections/p' "$map" | grep -o '[^ /(]*\.a([^)]*)' | sort -u \
-    >"$out/linked-members.txt"
+cp "$out/pado/pado.exe" "$out/pado/pado.com" "$out/pado/pado-table.exe" "$package/"
+# The read-me, doc/pado-readme.txt, with the version filled in and line ends
+# for every text viewer on the system.
+sed "s/@VERSION@/$version/g; s/\$/\r/" doc/pado-readme.txt >"$package/pado-readme.txt"
+# The licence notices of everything linked into pado.exe and pado.com, as
+# their link maps list it. Each archive the linker took members from must
+# have its notice here; an archive that is new (another library, another
+# runtime) stops the build until its notice is added.
+for map in "$out/pado/pado.exe.map" "$out/pado/pado.com.map"; do
+    if [ ! -f "$map" ]; then
+        echo "no link map $map" >&2
+        exit 1
+    fi
+    # Archive members come in the map's first part as "path/libNAME.a(member)".
+    sed -n '1,/^Discarded input sections/p' "$map" | grep -o '[^ /(]*\.a([^)]*)'
+done | sort -u >"$out/linked-members.txt"
 sed 's/(.*//' "$out/linked-members.txt" | sort -u >"$out/linked-archives.txt"
 for archive in $(cat "$out/linked-archives.txt"); do
     case $archive in
@@ -147,7 +153,7 @@ for archive in $(cat "$out/linked-archives.txt"); do
     libkernel32.a | libuser32.a | libgdi32.a | libwinmm.a | libimm32.a | libole32.a | \
         liboleaut32.a | libshell32.a | libversion.a | libadvapi32.a | libuuid.a | libsetupapi.a) ;;
     *)
-        echo "pado.exe links $archive, for which the package has no licence notice" >&2
+        echo "pado links $archive, for which the package has no licence notice" >&2
         exit 1
         ;;
     esac
@@ -163,9 +169,9 @@ crlf LICENSE >"$package/LICENSE.txt"
     cat "$sdlsource/LICENSE.txt"
     printf '\nSDL_rotate.c in SDL2 comes from SDL_gfx, Copyright (C) 2001-2011 Andreas\n'
     printf 'Schiffler, under the same zlib licence. The YUV conversion code, linked\n'
-    printf 'into pado.exe, has its own notice: licence-sdl2-yuv2rgb.txt.\n'
+    printf 'into pado.exe and pado.com, has its own notice: licence-sdl2-yuv2rgb.txt.\n'
 } | crlf >"$package/licence-sdl2.txt"
-files="pado.exe pado-table.exe pado-readme.txt LICENSE.txt licence-sdl2.txt"
+files="pado.exe pado.com pado-table.exe pado-readme.txt LICENSE.txt licence-sdl2.txt"
 if grep -q '^libSDL2\.a(yuv_rgb\.c\.obj)$' "$out/linked-members.txt"; then
     crlf "$sdlsource/src/video/yuv2rgb/LICENSE" >"$package/licence-sdl2-yuv2rgb.txt"
     files="$files licence-sdl2-yuv2rgb.txt"
@@ -176,5 +182,7 @@ fi
 crlf /usr/share/doc/mingw-w64-common/copyright >"$package/licence-mingw-w64.txt"
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright >"$package/licence-gcc-runtime.txt"
 files="$files licence-mingw-w64.txt licence-gcc-runtime.txt"
-(cd "$package" && zip -q -X "$out/pado-windows.zip" $files)
+(cd "$out/package" && zip -q -X "$out/pado-windows.zip" "$folder/" $(for file in $files; do
+    echo "$folder/$file"
+done))
 echo "built $out/pado-windows.zip"

@@ -6,22 +6,29 @@
 # - pado-table.exe: the checks of the Linux pado-table, its saves compared
 #   with those of the Linux editor;
 # - a pado.dta marked read-only refuses the save;
-# - pado.exe carries its icon, version information and manifest;
-# - pado.exe in a console of its own waits for a key before it exits, and
+# - pado.exe is a desktop program (GUI subsystem) and pado.com a console
+#   one, each with the icon, version information and manifest;
+# - pado.com in a console of its own waits for a key before it exits, and
 #   started from a Command Prompt or with its output redirected it does not;
-#   started by "wine start", as Explorer would, its console window stays
-#   until a key is pressed in it;
-# - pado.exe in a window under Xvfb takes clicks, saves and exits.
+#   "pado" in a Command Prompt runs it; started by "wine start", as Explorer
+#   would, its console window stays until a key is pressed in it;
+# - pado.com in a window under Xvfb takes clicks, saves and exits;
+# - pado.exe shows the file dialog without an argument, opens the game of
+#   the name file chosen in it or dropped on it, and tells of a missing
+#   gp.exe in a message box;
+# - pado-table.exe and pado.com open a name file under a directory "Łódź".
+# With PADO_SCREENSHOTS naming a directory, the pado.exe test saves its
+# dialog and message boxes there.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils
+installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils openbox x11-utils
 
 root=$(pwd)
 out=$root/build-windows
-for program in pado pado-headless pado-table; do
-    if [ ! -f "$out/pado/$program.exe" ]; then
-        echo "$out/pado/$program.exe is missing: run tools/windows-build.sh first" >&2
+for program in pado.exe pado.com pado-headless.exe pado-table.exe; do
+    if [ ! -f "$out/pado/$program" ]; then
+        echo "$out/pado/$program is missing: run tools/windows-build.sh first" >&2
         exit 1
     fi
 done
@@ -56,16 +63,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     stopwine
 fi
 
-# Each Windows program as a command that runs it under Wine.
+# Each Windows program as a command that runs it under Wine; "pado" is
+# pado.com, as in a Command Prompt.
 bin=$out/wine-bin
 mkdir -p "$bin"
-for program in pado pado-headless pado-table; do
-    cat >"$bin/$program" <<EOF
+for program in pado.com pado-headless.exe pado-table.exe; do
+    cat >"$bin/${program%.*}" <<EOF
 #!/bin/sh
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-exec '$wine' '$out/pado/$program.exe' "\$@"
+exec '$wine' '$out/pado/$program' "\$@"
 EOF
-    chmod +x "$bin/$program"
+    chmod +x "$bin/${program%.*}"
 done
 
 # A Windows process that lives through the headless checks: without one,
@@ -96,12 +104,19 @@ PADO_HEADLESS_COMMAND=$bin/pado-headless "$root/build/tests/pado-tests" --gtest_
 PADO_TABLE_COMMAND=$bin/pado-table "$root/build/tests/pado-tests" --gtest_brief=1 \
     --gtest_filter='TableProgram.*'
 sh tests/windows/readonly_test.sh "$bin/pado-headless" "$root/build/pado-mkgame"
-bash tests/windows/resources_test.sh "$out/pado/pado.exe"
-bash tests/windows/console_test.sh "$wine" "$out/pado/pado.exe"
+bash tests/windows/resources_test.sh "$out/pado/pado.exe" GUI
+bash tests/windows/resources_test.sh "$out/pado/pado.com" CUI
+bash tests/windows/console_test.sh "$wine" "$out/pado/pado.com"
 
-# The window needs a Wine session started on its display.
+# Each window test needs a Wine session started on its own display.
 stopwine
 bash tests/windows/window_test.sh "$bin/pado" "$root/build/pado-headless" "$root/build/pado-mkgame"
-# A console window of pado.exe's own, as Explorer would open, on a new session.
+# A console window of pado.com's own, as Explorer would open.
 stopwine
-bash tests/windows/console_window_test.sh "$wine" "$out/pado/pado.exe"
+bash tests/windows/console_window_test.sh "$wine" "$out/pado/pado.com"
+stopwine
+bash tests/windows/desktop_test.sh "$wine" "$out/pado/pado.exe" "$root/build/pado-headless" \
+    "$root/build/pado-mkgame"
+stopwine
+bash tests/windows/unicode_test.sh "$wine" "$out/pado/pado.com" "$out/pado/pado-table.exe" \
+    "$root/build/pado-table" "$root/build/pado-headless" "$root/build/pado-mkgame"

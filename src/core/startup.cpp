@@ -4,6 +4,7 @@
 #include "core/eventloop.h"
 #include "core/windowtitle.h"
 #include "files/fileio.h"
+#include "files/gamedirectory.h"
 #include "files/gametables.h"
 #include "files/journal.h"
 #include "files/namefile.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -26,8 +28,30 @@ constexpr const char* taglines[4] = {
     "Happy birthday Tolvane!",
 };
 
+// The window's close button, Alt+F4 or the session ending. An unchanged
+// table closes at once; changes are never dropped without asking. A save
+// that is refused or fails keeps the editor open, its title saying why.
 void quitfromwindow() {
-    exitwithcode(exitok);
+    if (!tablechanged())
+        exitwithcode(exitok);
+    switch (askbeforeclosing()) {
+    case CloseChoice::discard:
+        exitwithcode(exitok);
+    case CloseChoice::save: {
+        SaveOutcome outcome = savegamedata();
+        titleforsave(outcome);
+        if (outcome.result == SaveResult::saved)
+            exitwithcode(exitok);
+        break;
+    }
+    case CloseChoice::cancel:
+        break;
+    }
+}
+
+// Ctrl+S: a press on "W".
+void savefromkeyboard() {
+    titleforsave(savegamedata());
 }
 
 // Chosen by the hundredths of the clock at exit, 25 to a line.
@@ -56,6 +80,20 @@ const char* exitmessage(ExitCode code) {
     }
 }
 
+// Started from the desktop, no console shows why the program ended: the
+// message goes into a message box as well, for a missing game with the
+// directory that was searched.
+void tellstartedfromdesktop(ExitCode code) {
+    char text[1024];
+    std::snprintf(text, sizeof text, exitmessage(code), namefilepath.c_str());
+    std::string message = text;
+    while (!message.empty() && message.back() == '\n')
+        message.pop_back();
+    if (code == exitgameopen)
+        message += "\n\nThe directory searched: " + currentdirectory();
+    desktopmessage(message.c_str());
+}
+
 } // namespace
 
 void exitwithcode(ExitCode code) {
@@ -68,6 +106,8 @@ void exitwithcode(ExitCode code) {
     std::printf("%s\n", tagline(hundredths));
 
     std::printf(exitmessage(code), namefilepath.c_str());
+    if (*exitmessage(code))
+        tellstartedfromdesktop(code);
     switch (code) {
     case exitgameseek:
     case exitgameread:
@@ -100,6 +140,7 @@ void startup(int argc, char** argv) {
     loadpalette();
     drawscreen();
     setquithandler(quitfromwindow);
+    setsavehandler(savefromkeyboard);
     initmouse();
     eventloop();
 }

@@ -11,4 +11,3 @@
 // closes the handle the failure left open, and ends the process with code as
 // its status. Called by start-up for every failure and by the "X" region.
 [[noreturn]] void exitwithcode(ExitCode code);
-

@@ -71,6 +71,10 @@ void updatetitle() {
     show(!filesdiffer && sametable(teamtable, savedtable) ? "PADO" : "PADO *");
 }
 
+bool tablechanged() {
+    return !sametable(teamtable, savedtable);
+}
+
 std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
     char text[80];
     switch (outcome.result) {

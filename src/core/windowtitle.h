@@ -26,5 +26,8 @@ void titleforsave(const SaveOutcome& outcome);
 // changed, the title says whether it now differs from the saved one.
 void updatetitle();
 
+// True while the table differs from the one loaded or last saved in full.
+bool tablechanged();
+
 // The title after a save, with the time it ended.
 std::string savetitle(const SaveOutcome& outcome, TimeOfDay time);

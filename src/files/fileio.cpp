@@ -6,6 +6,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include "files/widetext_windows.h"
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -62,7 +63,7 @@ struct BinaryFiles {
     }
 } binaryfiles;
 
-bool regularfile(const WIN32_FIND_DATAA& entry) {
+bool regularfile(const WIN32_FIND_DATAW& entry) {
     return !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
@@ -103,42 +104,47 @@ bool regularsize(const char* name, int64_t& size_bytes) {
 
 #ifdef _WIN32
 
+// Paths are UTF-8 in the program and UTF-16 to the system: the wide calls
+// spell every name, the narrow ones only what the ANSI code page holds.
+
 bool findfile(const char* name, std::string& found, int64_t& size_bytes) {
     if (injectedfailure())
         return false;
     // Every name in the directory is looked at, as a directory may tell case
     // apart; the names come as they are stored.
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA("*", &entry);
+    std::wstring widename = widetext(name);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(L"*", &entry);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     bool matched = false;
     do {
-        if (!regularfile(entry) || _stricmp(entry.cFileName, name) != 0)
+        if (!regularfile(entry) || _wcsicmp(entry.cFileName, widename.c_str()) != 0)
             continue;
-        bool exact = std::strcmp(entry.cFileName, name) == 0;
+        bool exact = widename == entry.cFileName;
         if (!matched || exact) {
-            found = entry.cFileName;
+            found = utf8text(entry.cFileName);
             size_bytes = static_cast<int64_t>((static_cast<uint64_t>(entry.nFileSizeHigh) << 32) |
                                               entry.nFileSizeLow);
             matched = true;
         }
         if (exact)
             break;
-    } while (FindNextFileA(search, &entry));
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
     return matched;
 }
 
 bool anyentry(const char* name) {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA("*", &entry);
+    std::wstring widename = widetext(name);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(L"*", &entry);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     bool matched = false;
     do
-        matched = _stricmp(entry.cFileName, name) == 0;
-    while (!matched && FindNextFileA(search, &entry));
+        matched = _wcsicmp(entry.cFileName, widename.c_str()) == 0;
+    while (!matched && FindNextFileW(search, &entry));
     FindClose(search);
     return matched;
 }
@@ -149,7 +155,7 @@ bool resolvepath(const std::string& name, std::string& path, bool& exists) {
     // The name is used as found; a link in its place would be replaced by
     // the saved file, and the file it names stays as it was.
     path = name;
-    exists = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    exists = GetFileAttributesW(widetext(name).c_str()) != INVALID_FILE_ATTRIBUTES;
     return true;
 }
 
@@ -157,7 +163,7 @@ bool pathfacts(const std::string& path, FileFacts& facts) {
     if (injectedfailure())
         return false;
     struct _stat64 info;
-    if (_stat64(path.c_str(), &info) != 0)
+    if (_wstat64(widetext(path).c_str(), &info) != 0)
         return false;
     factsfrom(info, facts);
     return true;
@@ -168,7 +174,7 @@ std::FILE* fileopen(const char* path, const char* mode, FileFacts& facts) {
         return nullptr;
     // Windows has no FIFOs to block on; a directory does not open, and a
     // device name such as NUL opens as a character device, refused here.
-    std::FILE* file = std::fopen(path, mode);
+    std::FILE* file = _wfopen(widetext(path).c_str(), widetext(mode).c_str());
     if (!file)
         return nullptr;
     struct _stat64 info;
@@ -214,8 +220,8 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
     if (injectedfailure())
         return nullptr;
     int descriptor = -1;
-    errno = _sopen_s(&descriptor, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                     _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    errno = _wsopen_s(&descriptor, widetext(path).c_str(),
+                      _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (errno != 0) {
         createdenied = errno == EACCES || errno == EROFS;
         return nullptr;
@@ -223,7 +229,7 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
     std::FILE* file = _fdopen(descriptor, "wb");
     if (!file) {
         _close(descriptor);
-        std::remove(path.c_str());
+        _wremove(widetext(path).c_str());
     }
     return file;
 }
@@ -233,7 +239,7 @@ bool filerename(const std::string& from, const std::string& to) {
         return false;
     // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced;
     // on the disk before it returns.
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(widetext(from).c_str(), widetext(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 LockResult filelock(std::FILE* file, bool wait) {
@@ -252,6 +258,12 @@ LockResult filelock(std::FILE* file, bool wait) {
     if (LockFileEx(handle, flags, 0, 1, 0, &where))
         return LockResult::taken;
     return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::busy : LockResult::failed;
+}
+
+bool fileremove(const std::string& path) {
+    if (injectedfailure())
+        return false;
+    return _wremove(widetext(path).c_str()) == 0;
 }
 
 #else
@@ -427,6 +439,12 @@ LockResult filelock(std::FILE* file, bool wait) {
     return errno == EWOULDBLOCK ? LockResult::busy : LockResult::failed;
 }
 
+bool fileremove(const std::string& path) {
+    if (injectedfailure())
+        return false;
+    return std::remove(path.c_str()) == 0;
+}
+
 #endif
 
 std::FILE* fileopen(const char* path, const char* mode) {
@@ -453,12 +471,6 @@ bool fileclose(std::FILE*& file) {
     bool closed = std::fclose(file) == 0;
     file = nullptr;
     return closed && !failed;
-}
-
-bool fileremove(const std::string& path) {
-    if (injectedfailure())
-        return false;
-    return std::remove(path.c_str()) == 0;
 }
 
 void failfileoperation(int n) {

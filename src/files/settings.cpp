@@ -102,7 +102,10 @@ ExitCode loadgamedata() {
         std::printf("PADO.DTA corrupt, proceeding with defaults from GP.EXE.\n");
         std::printf("Press <ENTER>");
         std::fflush(stdout);
-        getch();
+        // Started from the desktop, no console shows the prompt: a message
+        // box asks for the confirmation instead.
+        if (!desktopmessage("PADO.DTA corrupt, proceeding with defaults from GP.EXE."))
+            getch();
     } else if (format != settingsunused) {
         gamefile = fileopen(found.c_str(), "rb");
         if (gamefile) {

@@ -1,6 +1,6 @@
 // The console of the desktop program beyond the key wait of start-up: on
 // Windows, a console window that was opened for pado alone stays until the
-// user has read the last message.
+// user has read the last message, and pado.exe has no console at all.
 #pragma once
 
 // Called once, first thing in main. On Windows, when the program's console
@@ -11,3 +11,9 @@
 // for the exit can be read before the window closes. Started from a Command
 // Prompt, with its output redirected, or on other systems, nothing changes.
 void keepconsoleopen();
+
+// False for a program built without a console: pado.exe on Windows, a
+// desktop program of the GUI subsystem that Explorer starts without a
+// console window, beside pado.com, the console program a Command Prompt
+// finds first. True for the console program and on other systems.
+bool consoleprogram();

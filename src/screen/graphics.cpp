@@ -18,6 +18,7 @@ bool displayopen = false;
 uint8_t fillcolour = 15;
 uint8_t drawcolour = 15;
 QuitHandler onquit = nullptr;
+SaveHandler onsave = nullptr;
 
 // Any drawing before the display is open ends the program, as the graphics
 // library did when its driver could not be loaded.
@@ -197,4 +198,11 @@ void setquithandler(QuitHandler handler) {
 }
 QuitHandler quithandler() {
     return onquit;
+}
+
+void setsavehandler(SaveHandler handler) {
+    onsave = handler;
+}
+SaveHandler savehandler() {
+    return onsave;
 }

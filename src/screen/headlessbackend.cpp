@@ -246,3 +246,11 @@ void getch() {
     if (pendingkeys > 0)
         --pendingkeys;
 }
+
+bool desktopmessage(const char*) {
+    return false;
+}
+
+CloseChoice askbeforeclosing() {
+    return CloseChoice::cancel;
+}

@@ -111,10 +111,32 @@ void backendclose();
 // query or wait).
 void backenddirty();
 
-// Called when the user asks the window to close; set by start-up.
+// Called when the user asks the window to close (its close button, Alt+F4,
+// the session ending); set by start-up. The backend runs it at the event
+// loop's next query, never inside an operation.
 using QuitHandler = void (*)();
 void setquithandler(QuitHandler handler);
 QuitHandler quithandler();
+// Called, as the quit handler is, when the user asks to save from the
+// keyboard (Ctrl+S); set by start-up.
+using SaveHandler = void (*)();
+void setsavehandler(SaveHandler handler);
+SaveHandler savehandler();
+
+// ---- The desktop around the screen ----
+
+// Shows text in a message box titled "pado" and waits until it is closed,
+// when the program was started from the desktop and no console shows its
+// output; returns false, showing nothing, when there is a console (or none
+// can be shown). Called for start-up failures and the load's prompt.
+bool desktopmessage(const char* text);
+
+// The answer to closing the window while the team table has unsaved changes.
+enum class CloseChoice { save, discard, cancel };
+// Asks, in a message box, whether to save the changed table before the
+// window closes. Called by the quit handler; a backend that cannot ask
+// answers cancel, so nothing is lost.
+CloseChoice askbeforeclosing();
 
 // The cursor counter of the mouse driver: visible at 0, hidden below.
 struct CursorCounter {

@@ -7,6 +7,7 @@
 // Both load the table as the editor does at start-up, in the game's directory,
 // with the editor's own load, name-file read and save. Standard output carries
 // only the table: the editor's console messages are sent to standard error.
+#include "core/commandline.h"
 #include "core/exitcode.h"
 #include "core/startup.h"
 #include "core/teamtable.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "files/widetext_windows.h"
 #include <io.h>
 #else
 #include <unistd.h>
@@ -50,6 +52,10 @@ std::FILE* openfd(int fd) {
     _setmode(fd, _O_BINARY);
     return _fdopen(fd, "wb");
 }
+// File names are UTF-8 here and UTF-16 to the system.
+std::FILE* openforreading(const std::string& path) {
+    return _wfopen(widetext(path).c_str(), L"rb");
+}
 #else
 int duplicatefd(int fd) {
     return dup(fd);
@@ -65,6 +71,9 @@ void closefd(int fd) {
 }
 std::FILE* openfd(int fd) {
     return fdopen(fd, "wb");
+}
+std::FILE* openforreading(const std::string& path) {
+    return std::fopen(path.c_str(), "rb");
 }
 #endif
 
@@ -144,7 +153,7 @@ int exportcommand(int tableout) {
 // The whole file; false when it cannot be opened or a read fails (a
 // directory opens on some systems but cannot be read).
 bool readwhole(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openforreading(path);
     if (!file)
         return false;
     char buffer[4096];
@@ -206,7 +215,9 @@ int importcommand(const std::string& csvpath) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = commandline(argc, argv);
+    if (!args.empty())
+        args.erase(args.begin());
     if (args.size() == 1 && args[0] == "--help") {
         std::fputs(usagetext, stdout);
         return exitok;

@@ -53,3 +53,11 @@ void settitle(const char*) {}
 const char* backendfailure() {
     return "pado-table has no display";
 }
+
+bool desktopmessage(const char*) {
+    return false;
+}
+
+CloseChoice askbeforeclosing() {
+    return CloseChoice::cancel;
+}

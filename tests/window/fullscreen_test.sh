@@ -37,12 +37,7 @@ done
 startxvfb
 desktopwidth=1280
 desktopheight=1024
-openbox --sm-disable >/dev/null 2>&1 &
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+startwindowmanager
 
 cd "$work/real"
 "$pado" names.nam >"$work/real.out" 2>"$work/real.err" &

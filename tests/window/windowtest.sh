@@ -86,9 +86,29 @@ startxvfb() {
     fail "no free display from :90 to :189 for Xvfb"
 }
 
+# Starts openbox on the display, for what a window manager grants: full
+# screen, Alt+F4, the title bar.
+startwindowmanager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
 # Waits up to $1 seconds for the editor's window; sets window, width, height.
 findwindow() {
-    window=$(timeout "$1" xdotool search --sync --name '^PADO' | head -n 1) || fail "no window"
+    # Searched again and again rather than with --sync: a search that meets a
+    # window closing (a dialog's) ends with an X error.
+    window=
+    local tries=$(($1 * 10))
+    for _ in $(seq "$tries"); do
+        window=$(xdotool search --name '^PADO' 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window"
     read -r width height < <(xdotool getwindowgeometry --shell "$window" |
         awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
     [ $((width * 3)) -eq $((height * 4)) ] || fail "window ${width}x${height} is not 4:3"

@@ -1,11 +1,11 @@
 #!/bin/bash
-# How pado.exe ends in a console, under Wine. A program started from a Unix
+# How pado.com, the console program, ends in a console, under Wine. A program started from a Unix
 # terminal gets a Windows console of its own there, as a double-click in
 # Explorer gives one on Windows; each case runs on a terminal of its own
 # (script(1)) and is either expected to say "Press any key to close" and wait
 # for a key before it exits, or to exit at once as from a Command Prompt.
 #
-#   console_test.sh WINE PADO_EXE
+#   console_test.sh WINE PADO_COM
 # WINE is the wine loader, with WINEPREFIX set up by the caller.
 set -euo pipefail
 wine=$1
@@ -75,4 +75,9 @@ runcase "from a Command Prompt" no 4 Usage: "'$wine' cmd /c '$windowsexe'"
 runcase "own console, output redirected" no 4 '' "'$wine' '$exe' >'$work/out'"
 grep -q '^Usage: PADO filename_of_name_file$' "$work/out" || fail "the redirected output lacks the usage"
 ! grep -q 'Press any key' "$work/out" || fail "the prompt went into the redirected output"
+# "pado" typed in a Command Prompt, in a directory that holds both programs,
+# runs pado.com (.COM comes before .EXE in PATHEXT): its usage and status
+# come back, where pado.exe would show its file dialog.
+cp "$exe" "$(dirname "$exe")/pado.exe" "$work/game/"
+runcase "\"pado\" in a Command Prompt" no 4 Usage: "'$wine' cmd /c pado"
 echo "Windows console test passed"

@@ -1,10 +1,10 @@
 #!/bin/bash
-# pado.exe started as Explorer starts it, under Wine and Xvfb: "wine start"
-# opens a console window for it alone. Started without a name file, pado
+# pado.com, the console program, started as Explorer starts it, under Wine
+# and Xvfb: "wine start" opens a console window for it alone. Started without a name file, pado
 # prints its usage at once and ends; its window must stay until a key is
 # pressed in it, and close after.
 #
-#   console_window_test.sh WINE PADO_EXE
+#   console_window_test.sh WINE PADO_COM
 # WINE is the wine loader, with WINEPREFIX set up by the caller and no Wine
 # session running yet (it starts one on its own display).
 set -euo pipefail
@@ -17,7 +17,7 @@ work=$(mktemp -d)
 
 # The console window, titled with the program's path; empty when there is none.
 consolewindow() {
-    xdotool search --name 'pado\.exe$' 2>/dev/null | head -n 1 || true
+    xdotool search --name 'pado\.com$' 2>/dev/null | head -n 1 || true
 }
 
 startxvfb

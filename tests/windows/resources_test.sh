@@ -1,13 +1,16 @@
 #!/bin/bash
-# What Windows reads from pado.exe besides its code, as the mingw-w64 tools
-# see it: a console program, with an icon, version information whose numbers
-# agree with each other and with the manifest, and a well-formed manifest that
-# runs it as the user, names Windows 10 and 11, and declares it aware of each
+# What Windows reads from pado.exe or pado.com besides its code, as the
+# mingw-w64 tools see it: the subsystem it was linked for (GUI, the desktop
+# program without a console window, or CUI, the console program), an icon,
+# version information whose numbers agree with each other and with the
+# manifest and that names the file, and a well-formed manifest that runs it
+# as the user, names Windows 10 and 11, and declares it aware of each
 # monitor's scale.
 #
-#   resources_test.sh PADO_EXE
+#   resources_test.sh PROGRAM GUI|CUI
 set -euo pipefail
 exe=$1
+subsystem=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -16,7 +19,8 @@ fail() {
 }
 
 x86_64-w64-mingw32-objdump -p "$exe" >"$work/headers"
-grep -q 'Subsystem.*(Windows CUI)' "$work/headers" || fail "not a console program"
+grep -q "Subsystem.*(Windows $subsystem)" "$work/headers" ||
+    fail "$exe is not a Windows $subsystem program: $(grep Subsystem "$work/headers" | tail -n 1)"
 
 x86_64-w64-mingw32-windres -i "$exe" -O rc >"$work/resources.rc"
 grep -q 'RT_GROUP_ICON' "$work/resources.rc" || fail "no icon"
@@ -33,6 +37,8 @@ for name in FileVersion ProductVersion; do
     [ "$(echo "$text.0.0.0" | cut -d. -f1-4)" = "$numbers" ] || fail "$name $text is not $numbers"
 done
 grep -q 'VALUE "FileDescription", "pado - ' "$work/resources.rc" || fail "no description"
+grep -q "VALUE \"OriginalFilename\", \"$(basename "$exe")\"" "$work/resources.rc" ||
+    fail "the version information names another file"
 
 # The manifest, from the resource's quoted lines back to its text.
 sed -n '/RT_MANIFEST/,/^END/p' "$work/resources.rc" | sed -n 's/^  "\(.*\)"$/\1/p' |
@@ -47,4 +53,4 @@ for expected in \
     '>PerMonitorV2, PerMonitor</dpiAwareness>'; do
     [[ $manifest == *"$expected"* ]] || fail "the manifest lacks $expected"
 done
-echo "Windows resources test passed"
+echo "Windows resources test passed: $(basename "$exe")"

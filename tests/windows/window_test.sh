@@ -1,13 +1,13 @@
 #!/bin/bash
-# The Windows program in a real window, under Wine and Xvfb: start it on a
-# generated game whose pado.dta is damaged, with input that is not a console,
-# so the key wait of start-up must return at once; wait until the window shows
-# the start screen, click a team row, the tall "+", "W" and "X" with xdotool;
-# then check the exit and the files against the scripted run of the same
-# presses.
+# The console program pado.com in a real window, under Wine and Xvfb: start
+# it on a generated game whose pado.dta is damaged, with input that is not a
+# console, so the key wait of start-up must return at once; wait until the
+# window shows the start screen, click a team row, the tall "+", "W" and "X"
+# with xdotool; then check the exit and the files against the scripted run of
+# the same presses.
 #
 #   window_test.sh PADO PADO_HEADLESS PADO_MKGAME
-# PADO runs pado.exe under Wine; PADO_HEADLESS and PADO_MKGAME are the tools
+# PADO runs pado.com under Wine; PADO_HEADLESS and PADO_MKGAME are the tools
 # of the Linux build.
 set -euo pipefail
 pado=$(readlink -f "$1")

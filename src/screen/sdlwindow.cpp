@@ -1,60 +1,49 @@
-// The desktop backend on SDL2: a resizable window, full screen on Alt+Enter
-// or F11, that shows the 320 x 200 screen at the 4:3 shape of a monitor and
-// carries the editor's title, the left mouse button as the DOS mouse driver
-// reports it, a square wave on the sound card for the PC speaker, the wall
-// clock, and a raw key read on the console.
+// The window of the SDL backend: opening it at its start-up size with pado's
+// icon, the title, full screen, and the 320 x 200 screen scaled into it at
+// the 4:3 shape of a monitor.
+#include "screen/sdlwindow.h"
+#include "screen/icon.h"
 #include "screen/services.h"
 #include "screen/windowsize.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
+SDL_Window* window = nullptr;
+bool stale = false;
 
 #ifdef PADO_TIMING
 // The timing build (pado-timing, built by bench/ only; the editor itself is
 // never built with it) writes timestamps to standard error for the
 // whole-process figures: start to the first frame on screen, each accepted
 // press to the frame presented after it, and each wait as asked and as taken.
+namespace {
+
 long long epochmicroseconds() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
-long long microsecondsbetween(Clock::time_point from, Clock::time_point to) {
+long long microsecondsbetween(BackendClock::time_point from, BackendClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
 }
 
 // Read while the program's static data is set up, before main runs.
 const long long initialisedat = epochmicroseconds();
-const Clock::time_point initialised = Clock::now();
+const BackendClock::time_point initialised = BackendClock::now();
 bool presentedonce = false;
 bool pressopen = false;
-Clock::time_point pressedat;
+BackendClock::time_point pressedat;
 
-void timepress() {
-    pressopen = true;
-    pressedat = Clock::now();
-}
-
-void timepresent(Clock::time_point began, const char* format, int width, int height) {
-    Clock::time_point done = Clock::now();
+void timepresent(BackendClock::time_point began, const char* format, int width, int height) {
+    BackendClock::time_point done = BackendClock::now();
     if (!presentedonce) {
         presentedonce = true;
         std::fprintf(stderr, "timing init %lld\n", initialisedat);
@@ -69,27 +58,30 @@ void timepresent(Clock::time_point began, const char* format, int width, int hei
     }
 }
 
-void timedelay(int requested_ms, Clock::time_point began) {
+} // namespace
+
+void timepress() {
+    pressopen = true;
+    pressedat = BackendClock::now();
+}
+
+void timedelay(int requested_ms, BackendClock::time_point began) {
     std::fprintf(stderr, "timing delay %d %lld\n", requested_ms,
-                 microsecondsbetween(began, Clock::now()));
+                 microsecondsbetween(began, BackendClock::now()));
 }
 
 void timeaudio(bool opened) {
     std::fprintf(stderr, "timing audio %s %lld\n", opened ? "opened" : "none",
-                 microsecondsbetween(initialised, Clock::now()));
+                 microsecondsbetween(initialised, BackendClock::now()));
 }
 #else
 void timepress() {}
-void timedelay(int, Clock::time_point) {}
+void timedelay(int, BackendClock::time_point) {}
 void timeaudio(bool) {}
 #endif
 
-// Longest idle wait of querypress until it has reported the button up: about one frame.
-constexpr auto idleframe = std::chrono::milliseconds(16);
-// Peak of the square wave: a modest level, a square wave sounds loud.
-constexpr int16_t toneamplitude = 3000;
+namespace {
 
-SDL_Window* window = nullptr;
 // What settitle last asked for, kept for a window opened after it.
 std::string title = "PADO";
 // Why the display could not be opened, taken before SDL_Quit forgets it.
@@ -122,40 +114,6 @@ std::vector<Tap> rowtaps;
 // Every screen row already scaled to the output width, in the surface's format.
 std::vector<uint32_t> widerows;
 
-// The window contents need presenting: the framebuffer changed or the window
-// was exposed or resized.
-bool stale = false;
-
-CursorCounter cursor;
-// What SDL_ShowCursor was last told, -1 before the first time.
-int cursorshown = -1;
-
-// The left button as the events left it, the press latched for the next
-// query, and where the last accepted press was, in mouse units.
-bool buttondown = false;
-bool latched = false;
-int16_t pressx = 0;
-int16_t pressy = 0;
-// What the last query answered; true before the first.
-bool reporteddown = true;
-
-bool quitrequested = false;
-
-// The sound card is looked for once, after the first frame is shown; when
-// one is there, its device is open only from a tone until shortly after the
-// last: SDL keeps an open device's thread feeding it silence even while
-// paused, which would wake an idle editor a hundred times a second.
-bool audiotried = false;
-bool audioavailable = false;
-SDL_AudioDeviceID audiodevice = 0;
-int audiorate = 0;
-// When the last tone stopped; the device closes audiolinger later.
-Clock::time_point silentsince;
-constexpr auto audiolinger = std::chrono::milliseconds(500);
-// Phase advance of the tone per sample, a full period being 2^32; 0 is silence.
-std::atomic<uint32_t> tonestep{0};
-uint32_t tonephase = 0;
-
 // The screen's place inside an area: the largest 4:3 rectangle, centred.
 struct Placement {
     int left;
@@ -174,20 +132,6 @@ Placement place(int areawidth, int areaheight) {
 }
 
 // Window coordinates to mouse units; false outside the screen (on the black
-// bars), where a press must not land on the nearest edge.
-bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y) {
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    Placement screen = place(width, height);
-    int dx = windowx - screen.left;
-    int dy = windowy - screen.top;
-    if (dx < 0 || dy < 0 || dx >= screen.width || dy >= screen.height)
-        return false;
-    x = static_cast<int16_t>(dx * mousewidth / screen.width);
-    y = static_cast<int16_t>(dy * mouseheight / screen.height);
-    return true;
-}
 
 // The taps of outputsize output pixels showing screensize screen pixels.
 std::vector<Tap> tapsfor(int outputsize, int screensize) {
@@ -278,17 +222,26 @@ void scale(uint8_t* origin, int pitch, const SDL_PixelFormat* format, int width,
     }
 }
 
-void applycursor() {
-    int wanted = cursor.visible() ? SDL_ENABLE : SDL_DISABLE;
-    if (wanted != cursorshown) {
-        SDL_ShowCursor(wanted);
-        cursorshown = wanted;
-    }
+} // namespace
+
+// bars), where a press must not land on the nearest edge.
+bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    Placement screen = place(width, height);
+    int dx = windowx - screen.left;
+    int dy = windowy - screen.top;
+    if (dx < 0 || dy < 0 || dx >= screen.width || dy >= screen.height)
+        return false;
+    x = static_cast<int16_t>(dx * mousewidth / screen.width);
+    y = static_cast<int16_t>(dy * mouseheight / screen.height);
+    return true;
 }
 
 // Shows the framebuffer letterboxed in the window.
 void present() {
-    [[maybe_unused]] Clock::time_point began = Clock::now();
+    [[maybe_unused]] BackendClock::time_point began = BackendClock::now();
     stale = false;
     applycursor();
     // A new surface after every resize; SDL keeps it until the next one.
@@ -338,17 +291,6 @@ void present() {
 #endif
 }
 
-// Alt+Enter and F11, the desktop's usual keys for full screen. The editor
-// reads no other key from the window.
-bool fullscreenkey(const SDL_KeyboardEvent& key) {
-    if (key.repeat)
-        return false;
-    SDL_Keycode code = key.keysym.sym;
-    if (code == SDLK_F11)
-        return true;
-    return (code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
-}
-
 // Borderless full screen on the window's display, at the desktop's own mode,
 // and back; present letterboxes the screen in whatever size results.
 void togglefullscreen() {
@@ -357,153 +299,24 @@ void togglefullscreen() {
     stale = true;
 }
 
-// Applies one event. Presses latch only while the program is idle in
-// querypress; during a delay the button just follows the events.
-void handle(const SDL_Event& event, bool idle) {
-    switch (event.type) {
-    case SDL_QUIT:
-        quitrequested = true;
-        break;
-    case SDL_KEYDOWN:
-        if (fullscreenkey(event.key))
-            togglefullscreen();
-        break;
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-            stale = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            // The release may go to another window now; a button that stayed
-            // down would keep repeating whatever it holds.
-            buttondown = false;
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            quitrequested = true;
-            break;
-        }
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT &&
-            tomouse(event.button.x, event.button.y, pressx, pressy)) {
-            buttondown = true;
-            if (idle) {
-                latched = true;
-                timepress();
-            }
-        }
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT)
-            buttondown = false;
-        break;
-    }
+QuietStandardError::QuietStandardError() {
+    std::fflush(stderr);
+    saved = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0)
+        dup2(null, STDERR_FILENO);
+    if (null >= 0)
+        close(null);
 }
 
-// Handles the queued events. Fetching the events from the system is left to
-// the caller (SDL_PumpEvents or a wait): SDL_PollEvent would fetch again for
-// every event, which an idle editor would pay sixty times a second.
-void handlequeued(bool idle) {
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-        handle(event, idle);
-}
-
-void drainevents(bool idle) {
-    SDL_PumpEvents();
-    handlequeued(idle);
-}
-
-// Handles events until the deadline, or earlier once done() is true; with no
-// deadline, until done() is true. The window is re-presented as soon as it is
-// exposed or resized.
-template <typename Condition>
-void waitevents(std::optional<Clock::time_point> deadline, bool idle, Condition done) {
-    for (;;) {
-        if (stale)
-            present();
-        if (done())
-            return;
-        // Without a deadline the process sleeps until the system has an event
-        // for it: every input, expose, resize and close request wakes it.
-        int timeout_ms = -1;
-        if (deadline) {
-            auto left = *deadline - Clock::now();
-            if (left <= Clock::duration::zero())
-                return;
-            // SDL waits in whole milliseconds: the fraction left after them
-            // is slept without events, so the wait ends on time rather than
-            // up to a millisecond late (a fifth of the shortest repeat).
-            if (left < std::chrono::milliseconds(1)) {
-                std::this_thread::sleep_until(*deadline);
-                continue;
-            }
-            timeout_ms =
-                static_cast<int>(std::chrono::floor<std::chrono::milliseconds>(left).count());
-        }
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout_ms)) {
-            handle(event, idle);
-            handlequeued(idle);
-        }
-    }
-}
-
-void askedtoquit() {
-    quitrequested = false;
-    if (QuitHandler handler = quithandler()) {
-        handler();
+QuietStandardError::~QuietStandardError() {
+    if (saved < 0)
         return;
-    }
-    backendclose();
-    std::exit(EXIT_SUCCESS);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
 }
 
-void SDLCALL filltone(void*, Uint8* stream, int length) {
-    auto* samples = reinterpret_cast<int16_t*>(stream);
-    int count = length / static_cast<int>(sizeof(int16_t));
-    uint32_t step = tonestep.load(std::memory_order_relaxed);
-    for (int i = 0; i < count; ++i) {
-        if (step == 0) {
-            samples[i] = 0;
-            continue;
-        }
-        samples[i] = (tonephase & 0x80000000u) ? -toneamplitude : toneamplitude;
-        tonephase += step;
-    }
-}
-
-// Silences the standard error stream while it lives. The libraries SDL loads
-// to probe for a display or a sound card (Wayland, ALSA) print their own
-// complaints there when they find none; the editor reports what matters itself.
-class QuietStandardError {
-  public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved = dup(STDERR_FILENO);
-        int null = open("/dev/null", O_WRONLY);
-        if (saved >= 0 && null >= 0)
-            dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            close(null);
-    }
-    ~QuietStandardError() {
-        if (saved < 0)
-            return;
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-  private:
-    int saved;
-};
+namespace {
 
 // SDL falls back to drivers that draw nowhere when no display is reachable;
 // an editor in such a window would wait unseen for clicks that cannot come.
@@ -542,58 +355,17 @@ std::string displayreasons() {
     return reasons;
 }
 
-// Opens the default output for the tones, paused; 0 when it cannot.
-SDL_AudioDeviceID openaudiodevice() {
-    SDL_AudioSpec wanted{};
-    wanted.freq = 48000;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = 512;
-    wanted.callback = filltone;
-    SDL_AudioSpec obtained{};
-    SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device != 0 && obtained.freq <= 0) {
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
-    if (device != 0)
-        audiorate = obtained.freq;
-    return device;
-}
-
-void closeaudiodevice() {
-    if (audiodevice == 0)
+// The window's icon, drawn from the same source as the icons of the
+// desktop's menus and of the Windows program.
+void seticon() {
+    constexpr int size = 64;
+    std::vector<uint8_t> pixels = drawicon(size);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
         return;
-    SDL_CloseAudioDevice(audiodevice);
-    audiodevice = 0;
-}
-
-// Sets up SDL's audio if a device can be opened; without one it is shut
-// down again, so that nothing of it stays running.
-void openaudio() {
-    QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
-    SDL_AudioDeviceID device = openaudiodevice();
-    if (device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    SDL_CloseAudioDevice(device);
-    audioavailable = true;
-}
-
-// Opening the sound card, or finding there is none, can take longer than all
-// the rest of the start-up (with no card SDL spends a tenth of a second
-// giving up), so the first query does it once the screen is shown, or the
-// first tone if that comes earlier.
-void openaudioonce() {
-    if (audiotried || !window)
-        return;
-    audiotried = true;
-    openaudio();
-    timeaudio(audioavailable);
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 } // namespace
@@ -666,12 +438,9 @@ bool backendopen() {
     // Keyboard text input is of no use here and may bring up an input method.
     SDL_StopTextInput();
 
+    seticon();
     stale = true;
-    cursorshown = -1;
-    buttondown = false;
-    latched = false;
-    reporteddown = true;
-    quitrequested = false;
+    resetinput();
     return true;
 }
 
@@ -688,10 +457,7 @@ void settitle(const char* text) {
 void backendclose() {
     if (!window)
         return;
-    nosound();
-    closeaudiodevice();
-    audiotried = false;
-    audioavailable = false;
+    closeaudio();
     columntaps.clear();
     rowtaps.clear();
     widerows.clear();
@@ -706,120 +472,4 @@ void backendclose() {
 
 void backenddirty() {
     stale = true;
-}
-
-void initmouse() {
-    // The reset forgets earlier presses. Setting the position and the mickey
-    // ratio has no counterpart here: the desktop pointer is absolute and
-    // belongs to the user, so it is not moved.
-    if (window)
-        drainevents(false);
-    latched = false;
-    pressx = 0;
-    pressy = 0;
-    cursor.reset();
-    cursor.show();
-}
-
-void hidemouse() {
-    cursor.hide();
-}
-
-void showmouse() {
-    cursor.show();
-}
-
-PressInfo querypress() {
-    if (!window) {
-        std::this_thread::sleep_for(idleframe);
-        return {false, pressx, pressy};
-    }
-    drainevents(true);
-    if (quitrequested)
-        askedtoquit();
-    if (stale)
-        present();
-    applycursor();
-    openaudioonce();
-    if (!buttondown && !latched) {
-        // The event loop must see the button up once after a release (it
-        // resets the auto-repeat then), so that answer waits one frame at
-        // most. After it, only an event can change the answer, and the idle
-        // editor sleeps until one comes instead of waking every frame.
-        std::optional<Clock::time_point> deadline;
-        if (reporteddown)
-            deadline = Clock::now() + idleframe;
-        // A device that has been silent a while is closed; until then the
-        // wait ends in time to close it.
-        if (audiodevice != 0 && tonestep.load(std::memory_order_relaxed) == 0) {
-            auto closing = silentsince + audiolinger;
-            if (Clock::now() >= closing)
-                closeaudiodevice();
-            else
-                deadline = deadline ? std::min(*deadline, closing) : closing;
-        }
-        waitevents(deadline, true, [] { return latched || quitrequested; });
-        if (quitrequested)
-            askedtoquit();
-    }
-    PressInfo info{buttondown || latched, pressx, pressy};
-    latched = false;
-    reporteddown = info.down;
-    return info;
-}
-
-void sound(int frequency_hz) {
-    openaudioonce();
-    if (!audioavailable)
-        return;
-    if (frequency_hz <= 0) {
-        nosound();
-        return;
-    }
-    if (audiodevice == 0) {
-        QuietStandardError quiet;
-        audiodevice = openaudiodevice();
-        if (audiodevice == 0)
-            return;
-    }
-    uint64_t frequency = std::min(frequency_hz, audiorate / 2);
-    tonestep.store(static_cast<uint32_t>((frequency << 32) / static_cast<uint64_t>(audiorate)),
-                   std::memory_order_relaxed);
-    SDL_PauseAudioDevice(audiodevice, 0);
-}
-
-void nosound() {
-    tonestep.store(0, std::memory_order_relaxed);
-    if (audiodevice != 0) {
-        SDL_PauseAudioDevice(audiodevice, 1);
-        silentsince = Clock::now();
-    }
-}
-
-void delay(int delay_ms) {
-    [[maybe_unused]] Clock::time_point began = Clock::now();
-    auto deadline = began + std::chrono::milliseconds(std::max(delay_ms, 0));
-    if (!window) {
-        std::this_thread::sleep_until(deadline);
-        return;
-    }
-    drainevents(false);
-    // A close request waits for the next query, so no operation is cut short.
-    waitevents(deadline, false, [] { return false; });
-    timedelay(delay_ms, began);
-}
-
-int gettime() {
-    auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
-    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();
-    return static_cast<int>(milliseconds % 1000 / 10);
-}
-
-TimeOfDay timeofday() {
-    std::time_t now = std::time(nullptr);
-    // One thread only, so the shared result of localtime is safe to read.
-    const std::tm* local = std::localtime(&now);
-    if (!local)
-        return {0, 0, 0};
-    return {local->tm_hour, local->tm_min, local->tm_sec};
 }

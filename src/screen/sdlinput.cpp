@@ -1,0 +1,274 @@
+// Input and time in the SDL backend: the left mouse button as the DOS mouse
+// driver reports it, the window's keys (full screen, save) and close request,
+// the waits that keep the window responsive, and the wall clock.
+#include "screen/sdlwindow.h"
+#include "screen/services.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using Clock = BackendClock;
+
+// Longest idle wait of querypress until it has reported the button up: about one frame.
+constexpr auto idleframe = std::chrono::milliseconds(16);
+
+CursorCounter cursor;
+// What SDL_ShowCursor was last told, -1 before the first time.
+int cursorshown = -1;
+
+// The left button as the events left it, the press latched for the next
+// query, and where the last accepted press was, in mouse units.
+bool buttondown = false;
+bool latched = false;
+int16_t pressx = 0;
+int16_t pressy = 0;
+// What the last query answered; true before the first.
+bool reporteddown = true;
+
+// The window asked to close, or Ctrl+S was pressed; run at the next query.
+bool quitrequested = false;
+bool saverequested = false;
+
+// Alt+Enter and F11, the desktop's usual keys for full screen.
+bool fullscreenkey(const SDL_KeyboardEvent& key) {
+    if (key.repeat)
+        return false;
+    SDL_Keycode code = key.keysym.sym;
+    if (code == SDLK_F11)
+        return true;
+    return (code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+}
+
+// Ctrl+S, the desktop's key for saving: a press on "W".
+bool savekey(const SDL_KeyboardEvent& key) {
+    return !key.repeat && key.keysym.sym == SDLK_s && (key.keysym.mod & KMOD_CTRL) &&
+           !(key.keysym.mod & (KMOD_ALT | KMOD_SHIFT));
+}
+
+// Applies one event. Presses latch only while the program is idle in
+// querypress; during a delay the button just follows the events.
+void handle(const SDL_Event& event, bool idle) {
+    switch (event.type) {
+    case SDL_QUIT:
+        quitrequested = true;
+        break;
+    case SDL_KEYDOWN:
+        if (fullscreenkey(event.key))
+            togglefullscreen();
+        else if (savekey(event.key))
+            saverequested = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            stale = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The release may go to another window now; a button that stayed
+            // down would keep repeating whatever it holds.
+            buttondown = false;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quitrequested = true;
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT &&
+            tomouse(event.button.x, event.button.y, pressx, pressy)) {
+            buttondown = true;
+            if (idle) {
+                latched = true;
+                timepress();
+            }
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            buttondown = false;
+        break;
+    }
+}
+
+// Handles the queued events. Fetching the events from the system is left to
+// the caller (SDL_PumpEvents or a wait): SDL_PollEvent would fetch again for
+// every event, which an idle editor would pay sixty times a second.
+void handlequeued(bool idle) {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handle(event, idle);
+}
+
+void drainevents(bool idle) {
+    SDL_PumpEvents();
+    handlequeued(idle);
+}
+
+// Handles events until the deadline, or earlier once done() is true; with no
+// deadline, until done() is true. The window is re-presented as soon as it is
+// exposed or resized.
+template <typename Condition>
+void waitevents(std::optional<Clock::time_point> deadline, bool idle, Condition done) {
+    for (;;) {
+        if (stale)
+            present();
+        if (done())
+            return;
+        // Without a deadline the process sleeps until the system has an event
+        // for it: every input, expose, resize and close request wakes it.
+        int timeout_ms = -1;
+        if (deadline) {
+            auto left = *deadline - Clock::now();
+            if (left <= Clock::duration::zero())
+                return;
+            // SDL waits in whole milliseconds: the fraction left after them
+            // is slept without events, so the wait ends on time rather than
+            // up to a millisecond late (a fifth of the shortest repeat).
+            if (left < std::chrono::milliseconds(1)) {
+                std::this_thread::sleep_until(*deadline);
+                continue;
+            }
+            timeout_ms =
+                static_cast<int>(std::chrono::floor<std::chrono::milliseconds>(left).count());
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+            handle(event, idle);
+            handlequeued(idle);
+        }
+    }
+}
+
+void askedtoquit() {
+    quitrequested = false;
+    if (QuitHandler handler = quithandler()) {
+        handler();
+        return;
+    }
+    backendclose();
+    std::exit(EXIT_SUCCESS);
+}
+
+void askedtosave() {
+    saverequested = false;
+    if (SaveHandler handler = savehandler())
+        handler();
+}
+
+// Runs what the window or the keyboard asked for, between operations. The
+// save comes first: a close asked for during it sees the table as saved.
+void runrequests() {
+    if (saverequested)
+        askedtosave();
+    if (quitrequested)
+        askedtoquit();
+}
+
+} // namespace
+
+void resetinput() {
+    cursorshown = -1;
+    buttondown = false;
+    latched = false;
+    reporteddown = true;
+    quitrequested = false;
+    saverequested = false;
+}
+
+void applycursor() {
+    int wanted = cursor.visible() ? SDL_ENABLE : SDL_DISABLE;
+    if (wanted != cursorshown) {
+        SDL_ShowCursor(wanted);
+        cursorshown = wanted;
+    }
+}
+
+void initmouse() {
+    // The reset forgets earlier presses. Setting the position and the mickey
+    // ratio has no counterpart here: the desktop pointer is absolute and
+    // belongs to the user, so it is not moved.
+    if (window)
+        drainevents(false);
+    latched = false;
+    pressx = 0;
+    pressy = 0;
+    cursor.reset();
+    cursor.show();
+}
+
+void hidemouse() {
+    cursor.hide();
+}
+
+void showmouse() {
+    cursor.show();
+}
+
+PressInfo querypress() {
+    if (!window) {
+        std::this_thread::sleep_for(idleframe);
+        return {false, pressx, pressy};
+    }
+    drainevents(true);
+    runrequests();
+    if (stale)
+        present();
+    applycursor();
+    openaudioonce();
+    if (!buttondown && !latched) {
+        // The event loop must see the button up once after a release (it
+        // resets the auto-repeat then), so that answer waits one frame at
+        // most. After it, only an event can change the answer, and the idle
+        // editor sleeps until one comes instead of waking every frame.
+        std::optional<Clock::time_point> deadline;
+        if (reporteddown)
+            deadline = Clock::now() + idleframe;
+        audioidle(deadline);
+        waitevents(deadline, true, [] { return latched || quitrequested || saverequested; });
+        runrequests();
+    }
+    PressInfo info{buttondown || latched, pressx, pressy};
+    latched = false;
+    reporteddown = info.down;
+    return info;
+}
+
+void delay(int delay_ms) {
+    [[maybe_unused]] Clock::time_point began = Clock::now();
+    auto deadline = began + std::chrono::milliseconds(std::max(delay_ms, 0));
+    if (!window) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    drainevents(false);
+    // A close or save request waits for the next query, so no operation is
+    // cut short.
+    waitevents(deadline, false, [] { return false; });
+    timedelay(delay_ms, began);
+}
+
+int gettime() {
+    auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();
+    return static_cast<int>(milliseconds % 1000 / 10);
+}
+
+TimeOfDay timeofday() {
+    std::time_t now = std::time(nullptr);
+    // One thread only, so the shared result of localtime is safe to read.
+    const std::tm* local = std::localtime(&now);
+    if (!local)
+        return {0, 0, 0};
+    return {local->tm_hour, local->tm_min, local->tm_sec};
+}

@@ -1,0 +1,55 @@
+#!/bin/bash
+# What a desktop finds of pado once it is installed: the menu entry, which
+# starts `pado --choose` without a terminal, the icon it names at every size
+# of the hicolor theme, and the AppStream metainfo whose release is the
+# installed program's version; desktop-file-validate and appstreamcli pass
+# both files without a warning or a hint.
+#
+#   desktopfiles_test.sh PREFIX            the files under PREFIX (/usr for the package)
+#   desktopfiles_test.sh --install BUILD   first `cmake --install BUILD` into a new prefix
+set -euo pipefail
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+if [ "$1" = --install ]; then
+    prefix=$(mktemp -d)
+    trap 'rm -rf "$prefix"' EXIT
+    cmake --install "$2" --prefix "$prefix" >/dev/null
+else
+    prefix=$1
+fi
+id=io.github.pado.Pado
+desktop=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+
+[ -f "$desktop" ] || fail "no $desktop"
+for line in 'Exec=pado --choose' 'Terminal=false' "Icon=$id" 'Categories=Game;'; do
+    grep -qx "$line" "$desktop" || fail "$desktop has no line $line"
+done
+
+for size in 16 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x$size/apps/$id.png
+    [ -f "$icon" ] || fail "no $icon"
+    # The PNG header's width and height, each four bytes from byte 16 on.
+    read -r width height < <(od -An -tu1 -j16 -N8 "$icon" |
+        awk '{ print ($1 * 2^24 + $2 * 2^16 + $3 * 2^8 + $4), ($5 * 2^24 + $6 * 2^16 + $7 * 2^8 + $8) }')
+    [ "$width x $height" = "$size x $size" ] || fail "$icon is $width x $height"
+done
+
+[ -f "$metainfo" ] || fail "no $metainfo"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $id.desktop"
+version=$("$prefix/bin/pado" --version | sed -n 's/^pado //p')
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" "$metainfo" ||
+    fail "the metainfo has no release $version"
+
+# Any word from desktop-file-validate is an error, a warning or a hint.
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+# appstreamcli fails on errors; its warnings are W: lines.
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $out"
+if grep -q '^[EW]:' <<<"$out"; then
+    fail "appstreamcli: $out"
+fi
+echo "desktop files under $prefix: entry, icons at 16 to 256 pixels, metainfo of $version; both validators pass"

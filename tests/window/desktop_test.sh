@@ -1,0 +1,244 @@
+#!/bin/bash
+# The desktop around the screen, in a real window under Xvfb with a window
+# manager (openbox): the desktop start through zenity's file dialog, the
+# message boxes of a desktop start, the question before a window with
+# unsaved edits closes, and Ctrl+S. One case a run:
+#
+#   desktop_test.sh CASE PADO PADO_HEADLESS PADO_MKGAME
+#
+#   choose       a directory without gp.exe gets a box, then the dialog again;
+#                the game's name file opens the editor there, which saves
+#   cancel       cancelling the dialog ends pado quietly
+#   portal       as choose, through the desktop portal's dialog
+#                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
+#   portal-cancel  as cancel, through the portal
+#   unknown      a gp.exe of no known size: the exit message in a box
+#   unchanged    closing an unedited window ends pado at once
+#   dontsave     after an edit, closing asks; Escape keeps editing, then
+#                "Don't save" ends with the files as they were
+#   save         after an edit, closing asks; Return saves and ends
+#   ctrl-s       Ctrl+S saves as "W" does
+set -euo pipefail
+case=$1
+pado=$(readlink -f "$2")
+headless=$(readlink -f "$3")
+mkgame=$(readlink -f "$4")
+
+work=$(mktemp -d)
+. "$(dirname "$0")/windowtest.sh"
+
+plus="330 50"
+save="630 3"
+leave="630 195"
+
+# The window id of a message box of pado's (titled "pado"), once one shows
+# within $1 seconds; empty when none does.
+findbox() {
+    local tries=$(($1 * 10)) id
+    for _ in $(seq "$tries"); do
+        id=$(xwininfo -root -tree | awk '$2 == "\"pado\":" { print $1; exit }')
+        [ -n "$id" ] && echo "$id" && return 0
+        sleep 0.1
+    done
+}
+
+# The program expected to show the file dialog, by its window class.
+dialogclass=zenity
+# How pado is started: as it is, or in a D-Bus session with the portal.
+launcher=()
+
+# Waits up to $1 seconds for the file dialog; sets dialog.
+finddialog() {
+    local tries=$(($1 * 10))
+    dialog=
+    for _ in $(seq "$tries"); do
+        dialog=$(xdotool search --name '^Choose the name file in your game' 2>/dev/null |
+            head -n 1) || true
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || fail "no file dialog"
+    xprop -id "$dialog" WM_CLASS | grep -qi "\"$dialogclass\"" ||
+        fail "the dialog is not $dialogclass's: $(xprop -id "$dialog" WM_CLASS)"
+}
+
+# Types the path $1 into the dialog's location field and accepts it.
+choosefile() {
+    finddialog 20
+    xdotool windowactivate --sync "$dialog"
+    sleep 0.3
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$1"
+    sleep 0.3
+    xdotool key Return
+}
+
+# Closes the window as its close button or Alt+F4 would.
+closewindow() {
+    xdotool windowactivate --sync "$window"
+    xdotool key alt+F4
+}
+
+# Presses a key ($1) in the box $2.
+answerbox() {
+    xdotool windowactivate --sync "$2"
+    sleep 0.3
+    xdotool key "$1"
+}
+
+# Waits up to $1 seconds for pado to end; sets appstatus.
+waitexit() {
+    timeout "$1" tail --pid="$app" -f /dev/null || fail "pado still running"
+    reapapp
+}
+
+# The files of the scripted run of an edit and a save, in $work/scripted.
+scriptedsave() {
+    local press
+    settlescript >"$work/script"
+    for press in "$plus" "$save" "$leave"; do
+        printf 'press %s\nrelease\nwait 600\n' "$press" >>"$work/script"
+    done
+    (cd "$work/scripted" && "$headless" --script "$work/script" -- names.nam >/dev/null)
+}
+
+# The game as generated, unchanged: gp.exe as made, no pado.dta, no backup.
+unchanged() {
+    "$mkgame" "$work/fresh" first
+    cmp -s "$work/real/gp.exe" "$work/fresh/gp.exe" || fail "gp.exe was written"
+    [ ! -e "$work/real/pado.dta" ] || fail "pado.dta was written"
+}
+
+for game in real scripted start; do "$mkgame" "$work/$game" first; done
+startscreen
+startxvfb
+startwindowmanager
+
+# pado started as the menu entry does; the working directory is none of
+# the game's.
+startchoose() {
+    mkdir -p "$work/elsewhere"
+    (cd "$work/elsewhere" && exec "${launcher[@]}" "$pado" --choose) >"$work/real.out" \
+        2>"$work/real.err" &
+    app=$!
+}
+
+startnamefile() {
+    (cd "$work/real" && exec "$pado" names.nam) >"$work/real.out" 2>"$work/real.err" &
+    app=$!
+    findwindow 10
+    settle "$work/start.png"
+}
+
+# The portal picks its GTK dialogs for a GNOME desktop.
+case $case in
+portal*)
+    dialogclass=xdg-desktop-portal-gtk
+    launcher=(dbus-run-session -- env XDG_CURRENT_DESKTOP=GNOME)
+    case=${case#portal}
+    case=${case#-}
+    case=${case:-choose}
+    ;;
+esac
+
+case $case in
+choose)
+    mkdir "$work/nogame"
+    cp "$work/real/names.nam" "$work/nogame/"
+    scriptedsave
+    startchoose
+    choosefile "$work/nogame/names.nam"
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no message box for a directory without gp.exe"
+    import -window root "$work/nogame-box.png"
+    answerbox Return "$box"
+    choosefile "$work/real/names.nam"
+    findwindow 10
+    settle "$work/start.png"
+    for press in "$plus" "$save" "$leave"; do click "$press"; done
+    checkfiles
+    ;;
+cancel)
+    startchoose
+    finddialog 20
+    xdotool windowactivate --sync "$dialog"
+    xdotool key Escape
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after cancelling"
+    # (The portal's D-Bus session shares the output; its services may talk.)
+    ! grep -q 'PADO' "$work/real.out" || fail "output after cancelling: $(cat "$work/real.out")"
+    ;;
+unknown)
+    truncate -s 1000 "$work/real/gp.exe"
+    startchoose
+    choosefile "$work/real/names.nam"
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no message box for an unknown gp.exe"
+    kill -0 "$app" 2>/dev/null || fail "pado ended before the box was answered"
+    answerbox Return "$box"
+    waitexit 10
+    [ "$appstatus" = 1 ] || fail "status $appstatus for an unknown gp.exe"
+    grep -q "^Can't open file gp.exe$" "$work/real.out" || fail "no exit message on standard output"
+    ;;
+unchanged)
+    startnamefile
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    [ -z "$(findbox 0)" ] || fail "a box for an unchanged table"
+    unchanged
+    ;;
+dontsave)
+    startnamefile
+    click "$plus"
+    closewindow
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no question before closing an edited table"
+    answerbox Escape "$box"
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "Escape closed pado"
+    [ "$(xprop -id "$window" WM_NAME)" = 'WM_NAME(STRING) = "PADO *"' ] || fail "the edit is gone"
+    closewindow
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no question the second time"
+    # "Don't save" is the middle one of the three buttons along the box's foot.
+    read -r boxwidth boxheight < <(xdotool getwindowgeometry --shell "$box" |
+        awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+    xdotool mousemove --window "$box" $((boxwidth / 2)) $((boxheight - 38)) click 1
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
+    unchanged
+    ;;
+save)
+    scriptedsave
+    startnamefile
+    click "$plus"
+    closewindow
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no question before closing an edited table"
+    import -window root "$work/close-box.png"
+    answerbox Return "$box"
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after Save"
+    samefiles
+    ;;
+ctrl-s)
+    scriptedsave
+    startnamefile
+    click "$plus"
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+s
+    sleep 1
+    xprop -id "$window" WM_NAME | grep -q '"PADO - saved ' || fail "title: $(xprop -id "$window" WM_NAME)"
+    click "$leave"
+    checkfiles
+    ;;
+*)
+    fail "no case $case"
+    ;;
+esac
+# PADO_WINDOW_SHOTS=DIR keeps the pictures for a person to look at.
+[ -n "${PADO_WINDOW_SHOTS:-}" ] && cp "$work"/*.png "$PADO_WINDOW_SHOTS/" 2>/dev/null
+echo "desktop test $case passed"

@@ -1,0 +1,196 @@
+#!/bin/bash
+# pado.exe, the desktop program, as Explorer starts it, under Wine, Xvfb and
+# a window manager, always from a working directory that holds no game:
+# - without an argument it shows the file dialog; cancelled, pado ends with
+#   status 0;
+# - a name file chosen in a directory without gp.exe brings a message box,
+#   then the dialog again;
+# - a name file chosen in a game's directory opens that game;
+# - a name file dropped on it (its full path as the argument) opens the game
+#   in the name file's directory;
+# - a dropped name file whose directory holds no gp.exe ends in a message box
+#   and status 1.
+# Every game here has a damaged pado.dta, whose prompt comes in a message box
+# too. The games opened take the presses of the console window test, and
+# their files must be those of the scripted run.
+#
+#   desktop_test.sh WINE PADO_EXE PADO_HEADLESS PADO_MKGAME
+# WINE is the wine loader, with WINEPREFIX set up by the caller and no Wine
+# session running yet. PADO_HEADLESS and PADO_MKGAME are the Linux tools.
+# With PADO_SCREENSHOTS naming a directory, the dialog and the message boxes
+# are saved there as windows-*.png.
+set -euo pipefail
+wine=$1
+exe=$(readlink -f "$2")
+headless=$(readlink -f "$3")
+mkgame=$(readlink -f "$4")
+
+work=$(mktemp -d)
+. "$(dirname "$0")/../window/windowtest.sh"
+
+dialogtitle="Choose the name file in your game's directory"
+presses=("100 49" "330 50")
+save="630 3"
+leave="630 195"
+
+# A Unix path as Wine's drive Z: spells it.
+winpath() {
+    local path=$1
+    echo "Z:${path//\//\\}"
+}
+
+# The id of a window titled exactly $1, empty when there is none. xdotool
+# matches names ignoring case, and the editor's own window is "PADO".
+titled() {
+    local id
+    for id in $(xdotool search --name "^$1\$" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+}
+
+# Waits up to $2 seconds for a window titled $1; sets shown to its id.
+waittitled() {
+    for _ in $(seq $(($2 * 5))); do
+        shown=$(titled "$1")
+        [ -n "$shown" ] && return 0
+        sleep 0.2
+    done
+    fail "no window titled \"$1\""
+}
+
+# Waits until window $1 is gone.
+waitgone() {
+    for _ in $(seq 100); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    fail "the window \"$(xdotool getwindowname "$1")\" stayed"
+}
+
+# Types keys into window $1 (xdotool's key arguments, or text with -t).
+typeinto() {
+    local id=$1
+    shift
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    sleep 0.3
+    if [ "$1" = -t ]; then
+        xdotool type --delay 20 "$2"
+    else
+        xdotool key "$@"
+    fi
+}
+
+# The whole screen, when screenshots are asked for.
+screenshot() {
+    if [ -n "${PADO_SCREENSHOTS:-}" ]; then
+        mkdir -p "$PADO_SCREENSHOTS"
+        import -window root "$PADO_SCREENSHOTS/$1"
+    fi
+}
+
+# Starts pado.exe in a directory without a game, with the arguments given.
+startpado() {
+    (cd "$work/elsewhere" && exec "$wine" "$exe" "$@") >"$work/real.out" 2>"$work/real.err" &
+    app=$!
+}
+
+# Waits for pado to end with status $1.
+checkstatus() {
+    timeout 30 tail --pid="$app" -f /dev/null || fail "still running"
+    reapapp
+    [ "$appstatus" = "$1" ] || fail "exit status $appstatus, not $1"
+}
+
+# The box about the damaged pado.dta is answered; then the editor's window
+# takes the presses, W and X, and the files must be the scripted run's.
+editgame() {
+    waittitled pado 60
+    typeinto "$shown" Return
+    waitgone "$shown"
+    findwindow 60
+    settle "$work/start.png"
+    for press in "${presses[@]}" "$save" "$leave"; do click "$press"; done
+    checkfiles
+    grep -q '^PADO.DTA corrupt, proceeding with defaults from GP.EXE.$' "$work/real.out" ||
+        fail "no message about the damaged pado.dta"
+}
+
+# A fresh game in $work/real, with a damaged pado.dta.
+newgame() {
+    rm -rf "$work/real"
+    "$mkgame" "$work/real" first
+    printf 'damaged' >"$work/real/pado.dta"
+}
+
+for game in scripted start; do
+    "$mkgame" "$work/$game" first
+    printf 'damaged' >"$work/$game/pado.dta"
+done
+"$mkgame" "$work/nogame" first
+rm "$work/nogame/gp.exe"
+mkdir "$work/elsewhere"
+
+startscreen 'key\n'
+echo key >"$work/script"
+settlescript >>"$work/script"
+for press in "${presses[@]}" "$save" "$leave"; do
+    printf 'press %s\nrelease\nwait 600\n' "$press" >>"$work/script"
+done
+(cd "$work/scripted" && "$headless" --script "$work/script" -- names.nam >/dev/null)
+
+startxvfb
+openbox --sm-disable >/dev/null 2>&1 &
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+startpado
+waittitled "$dialogtitle" 60
+sleep 1
+screenshot windows-dialog.png
+typeinto "$shown" Escape
+checkstatus 0
+[ ! -s "$work/real.out" ] || fail "a cancelled dialog printed $(cat "$work/real.out")"
+echo "ok: no argument, the dialog cancelled"
+
+startpado
+waittitled "$dialogtitle" 60
+typeinto "$shown" -t "$(winpath "$work/nogame/names.nam")"
+typeinto "$shown" Return
+waittitled pado 30
+sleep 1
+screenshot windows-nogame-box.png
+typeinto "$shown" Return
+waitgone "$shown"
+waittitled "$dialogtitle" 30
+typeinto "$shown" Escape
+checkstatus 0
+echo "ok: the dialog, a directory without gp.exe, the dialog again"
+
+newgame
+startpado
+waittitled "$dialogtitle" 60
+typeinto "$shown" -t "$(winpath "$work/real/names.nam")"
+typeinto "$shown" Return
+editgame
+echo "ok: the dialog opens the chosen game"
+
+newgame
+startpado "$(winpath "$work/real/names.nam")"
+editgame
+echo "ok: a dropped name file opens the game in its directory"
+
+startpado "$(winpath "$work/nogame/names.nam")"
+waittitled pado 60
+sleep 1
+screenshot windows-messagebox.png
+typeinto "$shown" Return
+checkstatus 1
+grep -q "^Can't open file gp.exe$" "$work/real.out" || fail "no message about gp.exe"
+echo "ok: a dropped name file without a game beside it: the message box"
+echo "Windows desktop test passed"
