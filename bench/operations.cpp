@@ -270,8 +270,8 @@ void BM_savegamedata(benchmark::State& state) {
     int flushes = fileflushcount();
     for (auto _ : state)
         savegamedata();
-    state.counters["flushes"] = static_cast<double>(fileflushcount() - flushes) /
-                                static_cast<double>(state.iterations());
+    state.counters["flushes"] =
+        static_cast<double>(fileflushcount() - flushes) / static_cast<double>(state.iterations());
     std::memcpy(teamtable, sampleteams, sizeof teamtable);
 }
 BENCHMARK(BM_savegamedata)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -115,10 +115,14 @@ Bytes samplejournal(int64_t gamesize, const GameTableOffsets& at) {
     JournalEntry game;
     game.file = JournalFile::game;
     game.sizebefore = game.sizeafter = gamesize;
-    for (auto [offset, size] : {std::pair{at.marker, 5}, {at.performance, 36}, {at.qratings, 36},
-                                {at.rratings, 36}, {at.colours, 288}, {at.drivernumbers, 36}})
-        game.stretches.push_back({offset, Bytes(image.begin() + offset,
-                                               image.begin() + offset + size)});
+    for (auto [offset, size] : {std::pair{at.marker, 5},
+                                {at.performance, 36},
+                                {at.qratings, 36},
+                                {at.rratings, 36},
+                                {at.colours, 288},
+                                {at.drivernumbers, 36}})
+        game.stretches.push_back(
+            {offset, Bytes(image.begin() + offset, image.begin() + offset + size)});
     journal.entries.push_back(game);
     return encodejournal(journal);
 }
@@ -181,8 +185,8 @@ int main(int argc, char** argv) {
         garbage.push_back(static_cast<uint8_t>(i * 131 + 7));
     write("journal", "garbage", Bytes{0} + garbage);
     write("journal", "layout", Bytes{1} + Bytes(whole.begin() + 12, whole.end() - 4));
-    write("journal", "made", Bytes{2, 2, 1, 0, 0, 2, 1, 0x40, 0x10, 0, 5, 1, 2, 3, 4, 5, 6,
-                                   7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 0, 0});
+    write("journal", "made", Bytes{2, 2, 1, 0, 0, 2,  1,  0x40, 0x10, 0,  5,  1, 2, 3, 4,
+                                   5, 6, 7, 8, 9, 10, 11, 12,   13,   14, 15, 0, 0, 0, 0});
     write("journal", "madenosettings", Bytes{3, 1, 0, 3, 0});
 
     // The sample table's export, then the same as a spreadsheet might save it

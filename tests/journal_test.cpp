@@ -244,13 +244,12 @@ TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) 
                 EXPECT_EQ(readbytes(dir / "other.dta"), readbytes(dir / "pado.dta")) << where;
             }
         }
-        table << "| " << name << " | " << operations << " | " << gamemixed << " | "
-              << settingsmixed << " | " << pairmixed << " | "
-              << (state == State::first ? std::to_string(backuptruncated) : "—") << " | "
-              << left << " |\n";
+        table << "| " << name << " | " << operations << " | " << gamemixed << " | " << settingsmixed
+              << " | " << pairmixed << " | "
+              << (state == State::first ? std::to_string(backuptruncated) : "—") << " | " << left
+              << " |\n";
     }
-    std::cout << "A kill before each file operation of one save, then one start:\n"
-              << table.str();
+    std::cout << "A kill before each file operation of one save, then one start:\n" << table.str();
 }
 
 TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
@@ -356,14 +355,16 @@ TEST_F(Journaled, ASecondSaveWhileOneRunsIsRefusedAndTheFirstCompletes) {
     EXPECT_EQ(readbytes(dir / "pado.dta"), newsettings);
     newgame = readbytes(dir / "gp.exe");
     EXPECT_NE(newgame, oldgame);
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
+    EXPECT_EQ(entries(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
     // Now the import may save.
     EXPECT_EQ(runtable(dir, {"import", "names.nam", csv}).status, 0);
 }
 
 // The journal a save of the edited table would write over the old files.
-Journal journalof(const std::vector<uint8_t>& settingsbefore, const std::vector<uint8_t>& gamebefore,
-                  int64_t gamesize, const GameTableOffsets& at) {
+Journal journalof(const std::vector<uint8_t>& settingsbefore,
+                  const std::vector<uint8_t>& gamebefore, int64_t gamesize,
+                  const GameTableOffsets& at) {
     Journal journal;
     JournalEntry settings;
     settings.file = JournalFile::settings;
@@ -374,13 +375,16 @@ Journal journalof(const std::vector<uint8_t>& settingsbefore, const std::vector<
     JournalEntry game;
     game.file = JournalFile::game;
     game.sizebefore = game.sizeafter = gamesize;
-    for (auto [offset, size] : {std::pair{at.marker, 5}, {at.performance, 36}, {at.qratings, 36},
-                                {at.rratings, 36}, {at.colours, 288}, {at.drivernumbers, 36}}) {
+    for (auto [offset, size] : {std::pair{at.marker, 5},
+                                {at.performance, 36},
+                                {at.qratings, 36},
+                                {at.rratings, 36},
+                                {at.colours, 288},
+                                {at.drivernumbers, 36}}) {
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
         for (int i = 0; i < size; ++i)
-            bytes[i] = offset + i < static_cast<int32_t>(gamebefore.size())
-                           ? gamebefore[offset + i]
-                           : 0;
+            bytes[i] =
+                offset + i < static_cast<int32_t>(gamebefore.size()) ? gamebefore[offset + i] : 0;
         game.stretches.push_back({offset, bytes});
     }
     journal.entries.push_back(game);
@@ -406,15 +410,17 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
     EXPECT_EQ(titles(run.trace), std::vector<std::string>{interrupted});
     EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame);
     EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings);
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
+    EXPECT_EQ(entries(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
 
     // The title says so until the first edit.
     writebytes(dir / "gp.exe", mixed);
     writebytes(dir / "pado.dta", newsettings);
     writebytes(dir / "pado.jnl",
                encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
-    run = runheadless(dir, "press 330 50\nrelease\nwait 400\npress 260 50\nrelease\nwait 400\n" +
-                               std::string(leave),
+    run = runheadless(dir,
+                      "press 330 50\nrelease\nwait 400\npress 260 50\nrelease\nwait 400\n" +
+                          std::string(leave),
                       {"names.nam"});
     EXPECT_EQ(titles(run.trace), (std::vector<std::string>{interrupted, "PADO *", "PADO"}));
 
@@ -478,9 +484,10 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_TRUE(unchanged()) << c.what;
         EXPECT_EQ(readbytes(dir / "pado.jnl"), c.bytes) << c.what;
-        EXPECT_EQ(titles(run.trace),
-                  (std::vector<std::string>{
-                      notfitting, "PADO - not saved: pado.jnl from an unfinished save is in the way"}))
+        EXPECT_EQ(
+            titles(run.trace),
+            (std::vector<std::string>{
+                notfitting, "PADO - not saved: pado.jnl from an unfinished save is in the way"}))
             << c.what << run.trace;
         EXPECT_NE(run.trace.find("sound 100\n"), std::string::npos) << c.what;
 
@@ -510,8 +517,10 @@ TEST_F(Journaled, AnAclAndASecondHardLinkAreKept) {
             acl.push_back(static_cast<uint8_t>(value >> (8 * i)));
     };
     put(2, 4);
-    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, 0xFFFFFFFFu}, {0x02u, 6u, 65534u},
-                                 {0x04u, 4u, 0xFFFFFFFFu}, {0x10u, 6u, 0xFFFFFFFFu},
+    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, 0xFFFFFFFFu},
+                                 {0x02u, 6u, 65534u},
+                                 {0x04u, 4u, 0xFFFFFFFFu},
+                                 {0x10u, 6u, 0xFFFFFFFFu},
                                  {0x20u, 4u, 0xFFFFFFFFu}}) {
         put(tag, 2);
         put(perm, 2);
@@ -541,9 +550,9 @@ TEST_F(Journaled, AnAclAndASecondHardLinkAreKept) {
     ASSERT_EQ(chown((dir / "gp.exe").c_str(), nobody, nobody), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
     std::vector<uint8_t> saved = readbytes(settings);
-    RunResult asnobody = runheadless(dir, "press 330 50\nrelease\nwait 400\n" +
-                                              std::string(saveandleave),
-                                     {"names.nam"}, {.uid = nobody});
+    RunResult asnobody =
+        runheadless(dir, "press 330 50\nrelease\nwait 400\n" + std::string(saveandleave),
+                    {"names.nam"}, {.uid = nobody});
     EXPECT_NE(asnobody.trace.find("sound 600\n"), std::string::npos) << asnobody.trace;
     EXPECT_NE(readbytes(settings), saved);
 }

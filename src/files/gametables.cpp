@@ -25,7 +25,6 @@ int8_t ratingfor(const uint8_t (&table)[gamedrivercount], int8_t number) {
     return static_cast<int8_t>(table[number - 1]);
 }
 
-
 // The ranges in the order they are written: the marker first and the driver
 // numbers last. The rating tables keep their bytes for numbers nobody of
 // teams 0..17 sits with, so "after" starts as a copy of "before".

@@ -164,8 +164,7 @@ ExitCode writesettingsrecords(SettingsSave& save) {
     } else if (!fileseek(save.file, 0)) {
         return exitsettingswrite;
     }
-    if (!writerecords(save.file) || !filetruncate(save.file, format130size) ||
-        !filesync(save.file))
+    if (!writerecords(save.file) || !filetruncate(save.file, format130size) || !filesync(save.file))
         return exitsettingswrite;
     return exitok;
 }

@@ -120,7 +120,8 @@ void loadtable(const char* namepath) {
 bool checkearliersave() {
     switch (recoverinterruptedsave(false)) {
     case Recovery::busy:
-        std::fprintf(stderr, "pado-table: another save is in progress; try again when it has ended\n");
+        std::fprintf(stderr,
+                     "pado-table: another save is in progress; try again when it has ended\n");
         return false;
     case Recovery::interrupted:
         std::fprintf(stderr, "pado-table: the last save was interrupted; nothing was changed\n");
@@ -198,7 +199,8 @@ int importcommand(const std::string& csvpath) {
         return exitbusy;
     }
     if (saved.result == SaveResult::journalleft) {
-        std::fprintf(stderr, "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
+        std::fprintf(stderr,
+                     "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
         return exitjournal;
     }
     if (saved.result != SaveResult::saved) {
