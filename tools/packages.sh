@@ -18,3 +18,7 @@ buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result.
 packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev dpkg-dev file lintian"
+# The web page: Emscripten builds it; the browser tests drive Debian's
+# Chromium through its driver with Selenium, and compare with pado-headless.
+webpackages="cmake ninja-build emscripten"
+webtestpackages="chromium chromium-driver python3-selenium python3-png"

@@ -22,3 +22,6 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
     -DPADO_SANITIZE=ON -DPADO_FUZZ=ON -DPADO_TESTS=OFF -DPADO_WERROR=ON >/dev/null
 cmake --build build-fuzz
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+
+# The web page in a browser.
+sh tools/web-test.sh

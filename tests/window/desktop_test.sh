@@ -66,7 +66,7 @@ finddialog() {
 choosefile() {
     finddialog 20
     xdotool windowactivate --sync "$dialog"
-    sleep 0.3
+    sleep 1
     xdotool key ctrl+l
     sleep 0.3
     xdotool key ctrl+a
@@ -84,7 +84,7 @@ closewindow() {
 # Presses a key ($1) in the box $2.
 answerbox() {
     xdotool windowactivate --sync "$2"
-    sleep 0.3
+    sleep 0.5
     xdotool key "$1"
 }
 
@@ -163,8 +163,14 @@ choose)
 cancel)
     startchoose
     finddialog 20
-    xdotool windowactivate --sync "$dialog"
-    xdotool key Escape
+    # A dialog that has just appeared may not take keys yet: Escape again
+    # until it goes.
+    for _ in $(seq 10); do
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        sleep 0.5
+        xdotool key Escape
+        timeout 3 tail --pid="$app" -f /dev/null && break
+    done
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus after cancelling"
     # (The portal's D-Bus session shares the output; its services may talk.)

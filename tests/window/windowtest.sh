@@ -60,10 +60,15 @@ fail() {
 }
 
 # Starts Xvfb on a free display from :90 upwards, never on a low one that may
-# be someone's desktop, and points DISPLAY at it. Two tests may race for the
-# same number; the loser's server exits at once and the next number is tried.
+# be someone's desktop, and points DISPLAY at it. The tests start their
+# servers one at a time (a lock held while a server starts): a server that
+# loses a race for a number removes the winner's socket as it exits, and the
+# winner is then unreachable by name. A server of someone else's that races
+# anyway exits at once, and the next number is tried.
 startxvfb() {
     local n
+    exec 9>/tmp/.pado-xvfb-start.lock
+    flock -w 60 9 || true
     for n in $(seq 90 189); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
@@ -75,6 +80,7 @@ startxvfb() {
             if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb" ] &&
                 DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
                 export DISPLAY=":$n"
+                exec 9>&-
                 return 0
             fi
             sleep 0.1
@@ -83,18 +89,20 @@ startxvfb() {
         wait "$xvfb" 2>/dev/null || true
         xvfb=
     done
+    exec 9>&-
     fail "no free display from :90 to :189 for Xvfb"
 }
 
 # Starts openbox on the display, for what a window manager grants: full
 # screen, Alt+F4, the title bar.
 startwindowmanager() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    for _ in $(seq 50); do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    # Slow under load: other tests' servers and builds share the machine.
+    for _ in $(seq 300); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.1
     done
-    fail "openbox did not start"
+    fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # Waits up to $1 seconds for the editor's window; sets window, width, height.

@@ -1,0 +1,110 @@
+// The web backend's page side: the screen drawn into the page's canvas, the
+// window title as the document's title, the speaker as a square wave, the
+// message box in the page, and the game's files kept in step with where they
+// came from. The page (index.html) provides the Module.page functions called
+// here; nothing outside src/web knows there is a browser.
+#include "screen/services.h"
+#include "web/web.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+
+namespace {
+
+// RGBA of the 320 x 200 screen, as the canvas takes it.
+uint8_t rgba[screenwidth * screenheight * 4];
+bool dirty = false;
+bool open = false;
+
+// clang-format off
+EM_JS(void, pagepresent, (const uint8_t* pixels, int size), {
+    Module.page.present(HEAPU8.subarray(pixels, pixels + size));
+});
+EM_JS(void, pagetitle, (const char* text), {
+    Module.page.title(UTF8ToString(text));
+});
+EM_JS(void, pageopen, (int opened), {
+    Module.page.display(opened != 0);
+});
+EM_JS(void, pagesound, (int frequency_hz), {
+    Module.page.sound(frequency_hz);
+});
+// Shows the message with an OK button; returns when it is pressed.
+EM_ASYNC_JS(void, pagemessage, (const char* text), {
+    await Module.page.message(UTF8ToString(text));
+});
+// Writes the files a save changed back to where the game came from.
+EM_ASYNC_JS(void, pagekeepfiles, (), {
+    await Module.page.keepfiles();
+});
+// clang-format on
+
+} // namespace
+
+void webpresent() {
+    if (!dirty || !open)
+        return;
+    dirty = false;
+    const uint8_t* pixels = screenpixels();
+    const uint8_t* palette = screenpalette();
+    // Six-bit components widened as the screen images of the tests are.
+    for (int i = 0; i < screenwidth * screenheight; ++i) {
+        const uint8_t* entry = palette + 3 * pixels[i];
+        for (int c = 0; c < 3; ++c)
+            rgba[4 * i + c] = static_cast<uint8_t>((entry[c] * 255 + 31) / 63);
+        rgba[4 * i + 3] = 255;
+    }
+    pagepresent(rgba, static_cast<int>(sizeof rgba));
+}
+
+void webkeepfiles() {
+    pagekeepfiles();
+}
+
+bool backendopen() {
+    open = true;
+    dirty = true;
+    pageopen(1);
+    // The display opens titled "PADO", whatever an earlier session left there.
+    pagetitle("PADO");
+    return true;
+}
+
+const char* backendfailure() {
+    return "";
+}
+
+void backendclose() {
+    webpresent();
+    open = false;
+    pageopen(0);
+}
+
+void backenddirty() {
+    dirty = true;
+}
+
+void settitle(const char* text) {
+    pagetitle(text);
+}
+
+void sound(int frequency_hz) {
+    pagesound(frequency_hz);
+}
+
+void nosound() {
+    pagesound(0);
+}
+
+bool desktopmessage(const char* text) {
+    webpresent();
+    pagemessage(text);
+    return true;
+}
+
+CloseChoice askbeforeclosing() {
+    // A page cannot hold its closing open for a question of its own; it asks
+    // through the browser before it is left (see webunsaved).
+    return CloseChoice::cancel;
+}

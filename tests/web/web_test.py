@@ -1,0 +1,422 @@
+#!/usr/bin/python3
+"""The editor as a web page, in Debian's headless Chromium.
+
+    web_test.py BUILD_WEB PADO_HEADLESS PADO_MKGAME
+
+Clicks the canvas as a user does and holds the page to pado-headless given the
+same presses: the canvas's pixels, the title, the files a save writes and what
+the editor says when it ends. The game's folder is the origin's private file
+system, which offers the same directory handles as a folder the user picks.
+"""
+import base64
+import math
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import png
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.by import By
+
+BUILD_WEB, HEADLESS, MKGAME = (os.path.abspath(path) for path in sys.argv[1:4])
+CHROMIUM_FLAGS = ("--headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+                  "--disable-background-networking --disable-component-update --disable-sync")
+
+# Presses inside the regions the editor's own tests use, in mouse units.
+TEAM3, TEAM5 = (60, 31), (60, 49)
+MINUS, PLUS = (280, 50), (330, 50)
+GRID1, GRID2 = (400, 30), (500, 70)
+SLOTBACK, SLOTFORWARD = (400, 156), (560, 156)
+COPY, PASTE, UNDO = (300, 108), (300, 126), (300, 156)
+QSEAT1, NUMBERSEAT2 = (455, 183), (20, 193)
+SMALLMINUS, SMALLPLUS = (535, 188), (575, 188)
+SAVE, LEAVE = (630, 3), (630, 196)
+
+
+def freeport():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def headless(gamedir, presses, extra=""):
+    """Runs pado-headless on a copy of gamedir with presses; returns (screen RGB
+    rows, last title, stdout, status, the copy's files afterwards)."""
+    work = tempfile.mkdtemp()
+    gamedir = shutil.copytree(gamedir, os.path.join(work, "game"))
+    script = os.path.join(work, "script")
+    with open(script, "w") as out:
+        out.write(extra)
+        for x, y in presses:
+            out.write(f"press {x} {y}\nrelease\nwait 1000\n")
+    screen, trace = os.path.join(work, "screen.png"), os.path.join(work, "trace")
+    namefiles = [n for n in os.listdir(gamedir) if n.endswith(".nam")]
+    run = subprocess.run([HEADLESS, "--script", script, "--trace", trace, "--screen", screen,
+                          "--"] + namefiles[:1], cwd=gamedir, capture_output=True, text=True)
+    with open(trace) as lines:
+        titles = [line.split(" ", 2)[2] for line in lines if line.split(" ")[1] == "title"]
+    rows = None
+    if os.path.exists(screen):
+        with open(screen, "rb") as data:
+            _, _, pixels, _ = png.Reader(file=data).asRGB8()
+            rows = [bytes(row) for row in pixels]
+    files = readfiles(gamedir)
+    shutil.rmtree(work)
+    return rows, (titles[-1].rstrip("\n") if titles else "PADO"), run.stdout, run.returncode, files
+
+
+def readfiles(directory):
+    files = {}
+    for name in os.listdir(directory):
+        with open(os.path.join(directory, name), "rb") as data:
+            files[name] = data.read()
+    return files
+
+
+def withouttagline(text):
+    # The third line of the banner is chosen by the clock.
+    lines = text.split("\n")
+    banner = [i for i, line in enumerate(lines) if line.startswith("PADO v")]
+    return "\n".join(lines[:banner[0] + 2] + lines[banner[0] + 3:]) if banner else text
+
+
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.port = freeport()
+        cls.server = subprocess.Popen(
+            [sys.executable, "-m", "http.server", str(cls.port), "--bind", "127.0.0.1",
+             "-d", BUILD_WEB], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS.split():
+            options.add_argument(flag)
+        cls.profile = tempfile.mkdtemp()
+        options.add_argument("--user-data-dir=" + cls.profile)
+        options.add_argument("--window-size=1024,800")
+        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", cls.port)).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.terminate()
+        cls.server.wait()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    # ---- the page
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def jsasync(self, body, *args):
+        # body is an async function's body; its value comes back.
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "(async (...args) => {" + body + "})(...Array.from(arguments).slice(0, -1))"
+            ".then(done, (error) => done('error: ' + error));", *args)
+
+    def until(self, condition, what, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.02)
+        self.fail("timed out waiting for " + what)
+
+    def waitidle(self, before=0):
+        self.until(lambda: self.js("return pado.exited || (pado.idle && pado.idlecount > "
+                                   "arguments[0])", before), "the editor to wait for a press")
+
+    def open(self, query):
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html{query}")
+        self.waitidle()
+
+    def click(self, point):
+        """A click at the window pixel that the page maps to the mouse point."""
+        x, y = self.pixelof(point)
+        before = self.js("return pado.idlecount")
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up()
+        actions.perform()
+        self.assertEqual(self.js("return pado.lastpress"), list(point), "press position")
+        self.waitidle(before)
+
+    def pixelof(self, point):
+        left, top, width, height = self.js(
+            "const r = document.getElementById('screen').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height]")
+        # The middle of the window pixels that the desktop's mapping,
+        # floor(offset * units / size), gives this mouse unit.
+        def pixel(unit, units, start, size):
+            size = round(size)
+            low, high = math.ceil(unit * size / units), math.ceil((unit + 1) * size / units) - 1
+            return math.ceil(start + (low + high) // 2)
+        return pixel(point[0], 640, left, width), pixel(point[1], 200, top, height)
+
+    def canvasrows(self):
+        data = self.js("const c = document.getElementById('screen');"
+                       "return Array.from(c.getContext('2d').getImageData(0, 0, 320, 200).data)")
+        return [bytes(v for i, v in enumerate(data[y * 1280:(y + 1) * 1280]) if i % 4 != 3)
+                for y in range(200)]
+
+    def pagefiles(self):
+        files = self.js("const FS = pado.session.module.FS; const out = {};"
+                        "for (const n of FS.readdir('.')) if (FS.isFile(FS.stat(n).mode))"
+                        "  { let text = ''; for (const b of FS.readFile(n)) text += String.fromCharCode(b);"
+                        "    out[n] = btoa(text); }"
+                        "return out")
+        return {name: base64.b64decode(data) for name, data in files.items()}
+
+    # ---- the origin's private file system as the game's folder
+
+    def putfolder(self, name, files):
+        # The private file system belongs to the page's origin.
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
+        encoded = {n: base64.b64encode(b).decode() for n, b in files.items()}
+        self.assertIsNone(self.jsasync(
+            "const [name, files] = args; const root = await navigator.storage.getDirectory();"
+            "try { await root.removeEntry(name, {recursive: true}); } catch (e) {}"
+            "const dir = await root.getDirectoryHandle(name, {create: true});"
+            "for (const [n, b64] of Object.entries(files)) {"
+            "  const w = await (await dir.getFileHandle(n, {create: true})).createWritable();"
+            "  await w.write(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));"
+            "  await w.close(); }"
+            "return null;", name, encoded))
+
+    def readfolder(self, name):
+        files = self.jsasync(
+            "const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(args[0]);"
+            "const out = {};"
+            "for await (const [n, h] of dir.entries()) {"
+            "  const bytes = new Uint8Array(await (await h.getFile()).arrayBuffer());"
+            "  let text = ''; for (const b of bytes) text += String.fromCharCode(b);"
+            "  out[n] = btoa(text); }"
+            "return out;", name)
+        return {n: base64.b64decode(b) for n, b in files.items()}
+
+    def openfolder(self, name):
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
+        self.until(lambda: self.js("return !!window.pado"), "the page")
+        self.js("navigator.storage.getDirectory().then((root) => root.getDirectoryHandle("
+                "arguments[0])).then((dir) => pado.openfolder(dir))", name)
+
+    def startchosen(self):
+        try:
+            self.until(lambda: self.driver.find_element(By.ID, "chooser").is_displayed(), "chooser")
+        except AssertionError:
+            print(self.driver.get_log("browser"))
+            raise
+        self.driver.find_element(By.ID, "chooserstart").click()
+
+    def game(self, build, directory=None):
+        directory = directory or os.path.join(self.work, "game-" + build)
+        subprocess.run([MKGAME, directory, build], check=True)
+        return directory
+
+    def files(self, directory):
+        return readfiles(directory)
+
+    def assertsame(self, gamedir, presses, what):
+        rows, title, _, _, _ = headless(gamedir, presses)
+        self.assertTrue(rows == self.canvasrows(), "canvas differs after " + what)
+        shown = self.js("return document.title")
+        if title.startswith("PADO - saved "):
+            self.assertRegex(shown, r"^PADO - saved \d\d:\d\d:\d\d$", what)
+        else:
+            self.assertEqual(shown, title, "title after " + what)
+
+    # ---- the tests
+
+    def test_sample_edited_and_saved_as_on_the_desktop(self):
+        self.open("?sample=second")
+        gamedir = self.game("second")
+        steps = [("select a team", TEAM3), ("step the performance", PLUS),
+                 ("step it back twice", MINUS), ("pick a colour", GRID1),
+                 ("step a slot", SLOTFORWARD), ("pick another", GRID2), ("step back", SLOTBACK),
+                 ("copy", COPY), ("select another team", TEAM5), ("paste", PASTE),
+                 ("undo", UNDO), ("paste again", PASTE), ("choose Q of seat 1", QSEAT1),
+                 ("step it up", SMALLPLUS), ("and down", SMALLMINUS), ("save", SAVE)]
+        presses = []
+        self.assertsame(gamedir, presses, "start")
+        for what, point in steps:
+            presses.append(point)
+            self.click(point)
+            if what == "step it back twice":
+                presses.append(point)
+                self.click(point)
+            self.assertsame(gamedir, presses, what)
+        saved = headless(gamedir, presses)[4]
+        page, want = self.pagefiles(), saved
+        self.assertEqual(sorted(page), sorted(want))
+        for name in want:
+            self.assertTrue(page[name] == want[name], name + " as the desktop saves it")
+
+        # A driver number on two seats: refused, as on the desktop.
+        for point in [NUMBERSEAT2] + [SMALLPLUS] * 3 + [SAVE]:
+            presses.append(point)
+            self.click(point)
+        self.assertsame(gamedir, presses, "a refused save")
+        self.assertRegex(self.js("return document.title"), "not saved: two seats")
+
+        self.click(LEAVE)
+        self.assertTrue(self.js("return pado.exited"))
+        self.assertEqual(self.js("return pado.exitcode"), 0)
+        _, _, stdout, status, _ = headless(gamedir, presses + [LEAVE])
+        self.assertEqual(status, 0)
+        self.assertEqual(withouttagline(self.js("return pado.console")), withouttagline(stdout))
+        self.assertTrue(self.driver.find_element(By.ID, "ended").is_displayed())
+
+        # Open again: the editor starts afresh on the files as saved.
+        self.driver.find_element(By.ID, "openagain").click()
+        self.until(lambda: self.js("return pado.running && pado.idle"), "the editor again")
+        savedgame = os.path.join(self.work, "saved")
+        os.mkdir(savedgame)
+        for name, data in saved.items():
+            with open(os.path.join(savedgame, name), "wb") as out:
+                out.write(data)
+        rows = headless(savedgame, [])[0]
+        self.assertTrue(rows == self.canvasrows(), "the saved game opened again")
+        self.assertEqual(self.js("return document.title"), "PADO")
+
+    def test_first_build_sample(self):
+        self.open("?sample=first")
+        gamedir = self.game("first")
+        self.assertsame(gamedir, [], "start")
+        self.click(TEAM5)
+        self.click(PLUS)
+        self.assertsame(gamedir, [TEAM5, PLUS], "an edit")
+        self.assertEqual(self.js("return document.title"), "PADO *")
+        # A second click within the wait after the first runs nothing, as on
+        # the desktop: presses latch only while the editor is idle.
+        x, y = self.pixelof(PLUS)
+        before = self.js("return pado.idlecount")
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up().pause(0.05)
+        actions.pointer_action.pointer_down().pointer_up()
+        actions.perform()
+        self.waitidle(before)
+        self.assertsame(gamedir, [TEAM5, PLUS, PLUS], "two clicks within one wait")
+
+    def test_game_folder_edited_in_place(self):
+        gamedir = self.game("first")
+        # Letters of any case, and other files beside the game's.
+        files = self.files(gamedir)
+        files["GP.EXE"] = files.pop("gp.exe")
+        files["readme.txt"] = b"not a name file"
+        self.putfolder("gprix", files)
+        self.openfolder("gprix")
+        self.until(lambda: self.driver.find_element(By.ID, "chooser").is_displayed(), "chooser")
+        checked = self.js("const c = document.querySelector('#chooserlist input:checked');"
+                          "return c && c.value")
+        self.assertEqual(checked, "names.nam", "the only name file is chosen")
+        self.startchosen()
+        self.waitidle()
+        presses = [TEAM3, PLUS, GRID1, SAVE, PLUS, SAVE]
+        for point in presses:
+            self.click(point)
+        want = headless(gamedir, presses)[4]
+        after = self.readfolder("gprix")
+        self.assertEqual(sorted(after), sorted(["GP.EXE", "gp.bak", "names.nam", "pado.dta",
+                                                "readme.txt"]))
+        self.assertTrue(after["GP.EXE"] == want["gp.exe"], "gp.exe as the desktop saves it")
+        self.assertTrue(after["pado.dta"] == want["pado.dta"], "pado.dta as the desktop saves it")
+        self.assertTrue(after["gp.bak"] == want["gp.bak"], "gp.bak as the desktop makes it")
+        self.assertEqual(after["readme.txt"], b"not a name file")
+
+    def test_bad_input_told_as_on_the_desktop_and_nothing_written(self):
+        base = self.files(self.game("second"))
+        cases = [
+            ("no gp.exe", {"names.nam": base["names.nam"]}, 1),
+            ("gp.exe of neither size", {"gp.exe": base["gp.exe"][:-1],
+                                        "names.nam": base["names.nam"]}, 1),
+            ("short name file", {"gp.exe": base["gp.exe"], "names.nam": base["names.nam"][:700]},
+             7),
+        ]
+        for what, files, code in cases:
+            with self.subTest(what):
+                gamedir = os.path.join(self.work, what.replace(" ", "-"))
+                os.mkdir(gamedir)
+                for name, data in files.items():
+                    with open(os.path.join(gamedir, name), "wb") as out:
+                        out.write(data)
+                _, _, stdout, status, _ = headless(gamedir, [])
+                self.assertEqual(status, code)
+                self.putfolder("bad", files)
+                self.openfolder("bad")
+                self.startchosen()
+                self.until(lambda: self.driver.find_element(By.ID, "message").is_displayed(),
+                           "the message")
+                message = self.driver.find_element(By.ID, "messagetext").text
+                self.assertIn(stdout.strip().split("\n")[-1], message)
+                self.driver.find_element(By.ID, "messageok").click()
+                self.until(lambda: self.js("return pado.exited"), "the end")
+                self.assertEqual(self.js("return pado.exitcode"), code)
+                self.assertEqual(withouttagline(self.js("return pado.console")),
+                                 withouttagline(stdout))
+                self.assertEqual(self.readfolder("bad"), files, "nothing written")
+
+    def test_damaged_settings_file_asked_about_then_ignored(self):
+        gamedir = self.game("second")
+        with open(os.path.join(gamedir, "pado.dta"), "wb") as out:
+            out.write(b"\x01" * 50)
+        files = self.files(gamedir)
+        self.putfolder("damaged", files)
+        self.openfolder("damaged")
+        self.startchosen()
+        self.until(lambda: self.driver.find_element(By.ID, "message").is_displayed(), "prompt")
+        self.assertEqual(self.driver.find_element(By.ID, "messagetext").text,
+                         "PADO.DTA corrupt, proceeding with defaults from GP.EXE.")
+        self.driver.find_element(By.ID, "messageok").click()
+        self.waitidle()
+        rows, _, _, _, _ = headless(gamedir, [], extra="key\n")
+        self.assertTrue(rows == self.canvasrows(), "the game's own tables shown")
+        self.assertEqual(self.readfolder("damaged"), files, "nothing written")
+
+    def test_open_files_offers_the_saved_files_as_downloads(self):
+        gamedir = self.game("first")
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
+        self.driver.find_element(By.ID, "openfiles").click()
+        self.driver.find_element(By.ID, "pickgame").send_keys(os.path.join(gamedir, "gp.exe"))
+        self.driver.find_element(By.ID, "pickname").send_keys(os.path.join(gamedir, "names.nam"))
+        self.driver.find_element(By.ID, "pickstart").click()
+        self.waitidle()
+        presses = [TEAM5, MINUS, SAVE]
+        for point in presses:
+            self.click(point)
+        want = headless(gamedir, presses)[4]
+        links = self.jsasync(
+            "const out = {};"
+            "for (const a of document.querySelectorAll('#downloads a')) {"
+            "  const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());"
+            "  let text = ''; for (const b of bytes) text += String.fromCharCode(b);"
+            "  out[a.download] = btoa(text); }"
+            "return out;")
+        self.assertEqual(sorted(links), ["gp.exe", "pado.dta"])
+        for name, data in links.items():
+            self.assertTrue(base64.b64decode(data) == want[name], name + " as the desktop saves it")
+        self.assertIn("in place of the old ones", self.driver.find_element(By.ID, "downloads").text)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
