@@ -12,6 +12,7 @@
 #include "edit/livery.h"
 #include "edit/values.h"
 #include "files/byteorder.h"
+#include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/namefile.h"
 #include "files/save.h"
@@ -49,6 +50,7 @@ std::string gamedir;
 std::string format100dir;
 std::string format130dir;
 std::string savedir;
+std::string firstsavedir;
 
 // The sample game's table with its names, as start-up leaves it.
 TeamTable sampleteams;
@@ -140,8 +142,8 @@ const char* filesystemname(const std::string& path) {
     }
 }
 
-// Four sample games: one with no settings file, one with each format, and
-// one to save into. Leaves the table as start-up would: loaded, with names.
+// Five sample games: one with no settings file, one with each format, and
+// two to save into. Leaves the table as start-up would: loaded, with names.
 void setup(const std::string& workdir) {
     std::string pattern = workdir + "/pado-bench-XXXXXX";
     if (!mkdtemp(pattern.data()))
@@ -151,6 +153,7 @@ void setup(const std::string& workdir) {
     format100dir = makegame("format100");
     format130dir = makegame("format130");
     savedir = makegame("save");
+    firstsavedir = makegame("firstsave");
 
     enter(gamedir);
     if (loadgamedata() != exitok || readnamesquietly(samplenamefilename) != exitok)
@@ -251,7 +254,10 @@ void BM_loadgamedata_format130(benchmark::State& state) {
 }
 BENCHMARK(BM_loadgamedata_format130)->UseRealTime();
 
-// Both files, each flushed to the disk; the high tone's wait is virtual here.
+// Both files, each flushed to the disk, with the journal written, flushed
+// and removed around them; the high tone's wait is virtual here. "flushes"
+// counts the requests to put a file or the directory on the disk (fsync)
+// that one save makes.
 void BM_savegamedata(benchmark::State& state) {
     enter(savedir);
     if (loadgamedata() != exitok || duplicatenumbers() != 0 || writesettings() != exitok ||
@@ -259,11 +265,54 @@ void BM_savegamedata(benchmark::State& state) {
         state.SkipWithError("the save cannot succeed in the sample game");
         return;
     }
+    // The backup is made by the first save only.
+    savegamedata();
+    int flushes = fileflushcount();
     for (auto _ : state)
         savegamedata();
+    state.counters["flushes"] =
+        static_cast<double>(fileflushcount() - flushes) / static_cast<double>(state.iterations());
     std::memcpy(teamtable, sampleteams, sizeof teamtable);
 }
 BENCHMARK(BM_savegamedata)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The first save in a game directory: no settings file yet, and the game
+// copied to its backup first.
+void BM_savegamedata_first(benchmark::State& state) {
+    enter(firstsavedir);
+    if (loadgamedata() != exitok) {
+        state.SkipWithError("cannot load the sample game");
+        return;
+    }
+    std::vector<uint8_t> game;
+    if (std::FILE* file = std::fopen("gp.exe", "rb")) {
+        game.resize(static_cast<std::size_t>(firstbuildsize));
+        if (std::fread(game.data(), 1, game.size(), file) != game.size())
+            game.clear();
+        std::fclose(file);
+    }
+    if (game.empty()) {
+        state.SkipWithError("cannot read the sample game");
+        return;
+    }
+    int flushes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove("pado.dta");
+        std::remove("gp.bak");
+        writebytes("gp.exe", game);
+        int before = fileflushcount();
+        state.ResumeTiming();
+        savegamedata();
+        state.PauseTiming();
+        flushes += fileflushcount() - before;
+        state.ResumeTiming();
+    }
+    state.counters["flushes"] =
+        static_cast<double>(flushes) / static_cast<double>(state.iterations());
+    std::memcpy(teamtable, sampleteams, sizeof teamtable);
+}
+BENCHMARK(BM_savegamedata_first)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "core/teamtable.h"
 #include "files/byteorder.h"
 #include "files/gametables.h"
+#include "files/journal.h"
 #include "samplegame.h"
 #include "table/table.h"
 
@@ -100,6 +101,32 @@ Bytes gametables(const GameTablesData& tables) {
     return bytes;
 }
 
+// The journal a save over the sample game (first build) and a settings file
+// of 2360 bytes writes: their old bytes in every range it writes.
+Bytes samplejournal(int64_t gamesize, const GameTableOffsets& at) {
+    Bytes image = buildgameimage(GameVersion::first, sampletables());
+    Journal journal;
+    JournalEntry settings;
+    settings.file = JournalFile::settings;
+    settings.sizebefore = 2360;
+    settings.sizeafter = 2360;
+    settings.stretches.push_back({0, format130()});
+    journal.entries.push_back(settings);
+    JournalEntry game;
+    game.file = JournalFile::game;
+    game.sizebefore = game.sizeafter = gamesize;
+    for (auto [offset, size] : {std::pair{at.marker, 5},
+                                {at.performance, 36},
+                                {at.qratings, 36},
+                                {at.rratings, 36},
+                                {at.colours, 288},
+                                {at.drivernumbers, 36}})
+        game.stretches.push_back(
+            {offset, Bytes(image.begin() + offset, image.begin() + offset + size)});
+    journal.entries.push_back(game);
+    return encodejournal(journal);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +168,26 @@ int main(int argc, char** argv) {
     std::memcpy(odd.drivernumbers, strange, sizeof strange);
     write("gametables", "oddnumbers", Bytes{0} + gametables(odd));
     write("gametables", "buildonly", Bytes{1});
+
+    // Mode 0 takes the journal as it is: whole, cut short, with a byte
+    // changed, of the other build, nothing, garbage. Mode 1 wraps a header
+    // and checksum around the bytes; modes 2 and 3 make a journal of them.
+    Bytes whole = samplejournal(firstbuildsize, firstbuildoffsets);
+    write("journal", "whole", Bytes{0} + whole);
+    write("journal", "truncated", Bytes{0} + Bytes(whole.begin(), whole.begin() + 1000));
+    Bytes flipped = whole;
+    flipped[700] ^= 0x10;
+    write("journal", "wrongchecksum", Bytes{0} + flipped);
+    write("journal", "otherbuild", Bytes{0} + samplejournal(secondbuildsize, secondbuildoffsets));
+    write("journal", "empty", Bytes{0});
+    Bytes garbage;
+    for (int i = 0; i < 600; ++i)
+        garbage.push_back(static_cast<uint8_t>(i * 131 + 7));
+    write("journal", "garbage", Bytes{0} + garbage);
+    write("journal", "layout", Bytes{1} + Bytes(whole.begin() + 12, whole.end() - 4));
+    write("journal", "made", Bytes{2, 2, 1, 0, 0, 2,  1,  0x40, 0x10, 0,  5,  1, 2, 3, 4,
+                                   5, 6, 7, 8, 9, 10, 11, 12,   13,   14, 15, 0, 0, 0, 0});
+    write("journal", "madenosettings", Bytes{3, 1, 0, 3, 0});
 
     // The sample table's export, then the same as a spreadsheet might save it
     // with edits, and with faults of every kind.

@@ -3,6 +3,7 @@
 
 #include "core/teamtable.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
@@ -167,7 +168,8 @@ TEST(SaveStartup, ReadOnlySettingsFileRefusesTheSave) {
     EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam", "pado.dta"}));
 }
 
-TEST(SaveStartup, ReadOnlyGameStillGetsTheSettingsWritten) {
+// The two files are saved together or not at all.
+TEST(SaveStartup, ReadOnlyGameGetsNeitherFileWritten) {
     TempDir dir;
     makesamplegame(dir);
     chmod((dir / "gp.exe").c_str(), 0444);
@@ -175,8 +177,9 @@ TEST(SaveStartup, ReadOnlyGameStillGetsTheSettingsWritten) {
     giveto(dir, nobody);
     RunResult run = runheadless(dir, saveandexit, {"names.nam"}, {.uid = nobody});
     EXPECT_NE(run.trace.find(lowtone), std::string::npos) << run.trace;
-    EXPECT_EQ(readbytes(dir / "pado.dta").size(), 2360u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_EQ(readbytes(dir / "gp.exe"), game);
+    EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam"}));
 }
 
 // Players who share a game directory: the files are theirs to write, the
@@ -195,7 +198,6 @@ TEST(SaveShared, FilesWritableInDirectoriesThatAreNotOrAreShared) {
         {"group files, directory not writable", 0, shared, 0664, 0, 0755},
         {"group files, group directory", 0, shared, 0664, shared, 02775},
         {"group files, sticky directory", 0, shared, 0664, 0, 01777},
-        {"write-only own file, own directory", nobody, nobody, 0200, 0, 0777},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -219,24 +221,13 @@ TEST(SaveShared, FilesWritableInDirectoriesThatAreNotOrAreShared) {
         chmod((dir / "gp.exe").c_str(), c.filemode | 0400);
         ASSERT_EQ(chown(dir.path.c_str(), 0, c.dirgroup), 0);
         ASSERT_EQ(chmod(dir.path.c_str(), c.dirmode), 0);
-        if (c.filemode == 0200) {
-            // Write-only: the editor cannot load it, so start from the game.
-            std::filesystem::remove(dir / "pado.dta");
-            writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
-            ASSERT_EQ(chown((dir / "pado.dta").c_str(), c.fileowner, c.filegroup), 0);
-            chmod((dir / "pado.dta").c_str(), c.filemode);
-        }
 
         RunResult run =
             runheadless(dir, saveandexit, {"names.nam"}, {.uid = nobody, .gid = c.filegroup});
         EXPECT_EQ(run.status, 0) << c.what << run.out;
         EXPECT_NE(run.trace.find(hightone), std::string::npos) << c.what << run.trace;
         EXPECT_EQ(readbytes(dir / "gp.exe"), newgame) << c.what;
-        if (c.filemode != 0200) {
-            EXPECT_EQ(readbytes(dir / "pado.dta"), newsettings) << c.what;
-        } else {
-            EXPECT_EQ(readbytes(dir / "pado.dta").size(), 2360u) << c.what;
-        }
+        EXPECT_EQ(readbytes(dir / "pado.dta"), newsettings) << c.what;
         for (const char* name : {"pado.dta", "gp.exe"}) {
             struct stat info;
             ASSERT_EQ(stat((dir / name).c_str(), &info), 0);
@@ -245,8 +236,29 @@ TEST(SaveShared, FilesWritableInDirectoriesThatAreNotOrAreShared) {
             unsigned mode = std::string(name) == "gp.exe" ? c.filemode | 0400 : c.filemode;
             EXPECT_EQ(info.st_mode & 07777, mode) << c.what << name;
         }
-        EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta.tmp")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.jnl")) << c.what;
     }
+}
+
+// A settings file that may be written but not read cannot be put back after
+// a failure, so it is not written: nothing is.
+TEST(SaveShared, WriteOnlySettingsFileRefusesTheSave) {
+    TempDir dir;
+    makesamplegame(dir);
+    // The editor cannot load it, so the table comes from the game.
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
+    std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    giveto(dir, nobody);
+    chmod((dir / "pado.dta").c_str(), 0200);
+    RunResult run = runheadless(dir, "key\n" + std::string(saveandexit), {"names.nam"},
+                                {.uid = nobody});
+    EXPECT_NE(run.trace.find(lowtone), std::string::npos) << run.trace;
+    EXPECT_NE(run.trace.find("title PADO - not saved: cannot write pado.dta"), std::string::npos)
+        << run.trace;
+    chmod((dir / "pado.dta").c_str(), 0600);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), std::vector<uint8_t>(100, 0));
+    EXPECT_EQ(readbytes(dir / "gp.exe"), game);
+    EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.exe", "names.nam", "pado.dta"}));
 }
 
 // The save after start-up, in-process, with the trace in a file of its own.
@@ -291,14 +303,14 @@ TEST_F(SaveInProcess, GameChangedAfterStartupIsNeverWritten) {
     savegamedata();
     EXPECT_EQ(tonesonly(tones()), low);
     EXPECT_EQ(readbytes(dir / "gp.exe"), other);
-    EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes());
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 
     std::filesystem::remove(dir / "gp.exe");
-    std::filesystem::remove(dir / "pado.dta");
     savegamedata();
     EXPECT_EQ(tonesonly(tones()), low);
-    EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes());
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_FALSE(std::filesystem::exists(dir / "gp.exe"));
+    EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"names.nam"}));
 }
 
 // The table of the sample game with an edit in every table the save writes,
@@ -311,7 +323,7 @@ void editeverytable() {
     std::swap(teamtable[2].drivernumber[0], teamtable[3].drivernumber[1]);
 }
 
-TEST_F(SaveInProcess, EveryFailingFileOperationLeavesEachFileOldOrNewWhole) {
+TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
     InDirectory in(dir.path);
     loadall();
     editeverytable();
@@ -319,17 +331,17 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesEachFileOldOrNewWhole) {
     const std::vector<uint8_t> oldsettings(2360, 0x5C);
     const std::vector<uint8_t> newsettings = tablebytes();
 
-    // Each way the settings file can be written: replaced whole, rewritten in
-    // place (a second link to it), or made anew.
-    enum Setting { replaced, inplace, absent };
-    for (Setting setting : {replaced, inplace, absent}) {
+    // Each state a save may find the settings file in: there, there with a
+    // second link to it, or not there yet.
+    enum Setting { present, linked, absent };
+    for (Setting setting : {present, linked, absent}) {
         auto prepare = [&] {
-            for (const char* name : {"pado.dta", "pado.dta.tmp", "other.dta", "gp.bak"})
+            for (const char* name : {"pado.dta", "other.dta", "gp.bak"})
                 std::filesystem::remove(dir / name);
             writebytes(dir / "gp.exe", oldgame);
             if (setting != absent)
                 writebytes(dir / "pado.dta", oldsettings);
-            if (setting == inplace)
+            if (setting == linked)
                 std::filesystem::create_hard_link(dir / "pado.dta", dir / "other.dta");
         };
         prepare();
@@ -352,22 +364,24 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesEachFileOldOrNewWhole) {
             bool settingsold = setting == absent ? !std::filesystem::exists(dir / "pado.dta")
                                                  : readbytes(dir / "pado.dta") == oldsettings;
             std::vector<uint8_t> game = readbytes(dir / "gp.exe");
-            EXPECT_TRUE(settingsnew || settingsold) << where;
-            EXPECT_TRUE(game == oldgame || game == newgame) << where;
-            // The game is written only after the settings file.
-            EXPECT_FALSE(game == newgame && !settingsnew) << where;
+            EXPECT_TRUE((settingsnew && game == newgame) || (settingsold && game == oldgame))
+                << where;
             if (tonesonly(tones()) == high) {
                 EXPECT_TRUE(settingsnew && game == newgame) << where;
+            } else {
+                EXPECT_TRUE(settingsold && game == oldgame) << where;
             }
-            if (setting == inplace) {
+            if (setting == linked) {
                 EXPECT_EQ(readbytes(dir / "other.dta"), readbytes(dir / "pado.dta")) << where;
             }
             // A backup, when there is one, is the game before the save, whole.
             if (std::filesystem::exists(dir / "gp.bak")) {
                 EXPECT_EQ(readbytes(dir / "gp.bak"), oldgame) << where;
             }
-            EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta.tmp")) << where;
+            EXPECT_FALSE(std::filesystem::exists(dir / "pado.jnl")) << where;
+            EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp")) << where;
             EXPECT_EQ(gamefile, nullptr) << where;
+            EXPECT_FALSE(savelockheld()) << where;
         }
     }
 }
@@ -396,17 +410,15 @@ TEST_F(SaveInProcess, FirstSaveBacksUpTheGameAndLaterOnesLeaveTheBackup) {
               (std::vector<std::string>{"GP.BAK", "gp.exe", "names.nam", "pado.dta"}));
 }
 
-TEST_F(SaveInProcess, InterruptedSaveLeavesNothingBehindAfterTheNextOne) {
+TEST_F(SaveInProcess, BackupCutShortIsRemovedAndNeverCarriesTheName) {
     InDirectory in(dir.path);
     loadall();
+    const std::vector<uint8_t> original = readbytes(dir / "gp.exe");
+    // As a save cut off while it copied the game leaves it.
+    writebytes(dir / "gp.bak.tmp", std::vector<uint8_t>(1000, 0x77));
     savegamedata();
     EXPECT_EQ(tonesonly(tones()), high);
-    // As a save cut off between making its temporary file and the rename
-    // leaves it.
-    writebytes(dir / "pado.dta.tmp", std::vector<uint8_t>(1000, 0x77));
-    savegamedata();
-    EXPECT_EQ(tonesonly(tones()), high);
-    EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes());
+    EXPECT_EQ(readbytes(dir / "gp.bak"), original);
     EXPECT_EQ(leftovers(dir),
               (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
 }
@@ -423,7 +435,6 @@ TEST_F(SaveInProcess, WhatIsNotARegularWritableFileIsLeftExactlyAsItWas) {
         const char* what;
         std::function<void()> make;
         std::function<bool()> unchanged;
-        bool settingswritten;
     };
     auto statof = [](const std::string& path, struct stat& info) {
         return lstat(path.c_str(), &info) == 0;
@@ -434,26 +445,24 @@ TEST_F(SaveInProcess, WhatIsNotARegularWritableFileIsLeftExactlyAsItWas) {
              struct stat info;
              return statof(settings, info) && S_ISCHR(info.st_mode) &&
                     info.st_rdev == makedev(1, 3);
-         },
-         false},
+         }},
         {"fifo", [&] { ASSERT_EQ(mkfifo(settings.c_str(), 0666), 0); },
          [&] {
              struct stat info;
              return statof(settings, info) && S_ISFIFO(info.st_mode);
-         },
-         false},
+         }},
         {"directory", [&] { std::filesystem::create_directory(settings); },
-         [&] { return std::filesystem::is_directory(settings); }, false},
+         [&] { return std::filesystem::is_directory(settings); }},
         {"link to itself", [&] { ASSERT_EQ(symlink("pado.dta", settings.c_str()), 0); },
-         [&] { return std::filesystem::read_symlink(settings) == "pado.dta"; }, false},
+         [&] { return std::filesystem::read_symlink(settings) == "pado.dta"; }},
         {"read-only settings",
          [&] {
              writebytes(settings, std::vector<uint8_t>(2360, 0x5C));
              chmod(settings.c_str(), 0444);
          },
-         [&] { return readbytes(settings) == std::vector<uint8_t>(2360, 0x5C); }, false},
-        {"read-only game", [&] { chmod((dir / "gp.exe").c_str(), 0444); }, [] { return true; },
-         true},
+         [&] { return readbytes(settings) == std::vector<uint8_t>(2360, 0x5C); }},
+        {"read-only game", [&] { chmod((dir / "gp.exe").c_str(), 0444); },
+         [&] { return !std::filesystem::exists(settings); }},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(settings);
@@ -465,12 +474,9 @@ TEST_F(SaveInProcess, WhatIsNotARegularWritableFileIsLeftExactlyAsItWas) {
         EXPECT_EQ(tonesonly(tones()), low) << c.what;
         EXPECT_TRUE(c.unchanged()) << c.what;
         EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << c.what;
-        if (c.settingswritten) {
-            EXPECT_EQ(readbytes(settings), tablebytes()) << c.what;
-        }
         // A save that will not reach the game makes no backup of it.
         EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta.tmp")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.jnl")) << c.what;
     }
 }
 
@@ -494,7 +500,9 @@ TEST_F(SaveInProcess, LinksLeadToTheFileThatIsWritten) {
     EXPECT_EQ(tonesonly(tones()), high);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "pado.dta"));
     EXPECT_EQ(readbytes(dir / "keep/real.dta"), tablebytes());
-    EXPECT_FALSE(std::filesystem::exists(dir / "keep/real.dta.tmp"));
+    EXPECT_EQ(leftovers(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "hard.dta", "keep", "names.nam",
+                                        "pado.dta"}));
 }
 
 TEST_F(SaveInProcess, SizesAreComparedWhole) {

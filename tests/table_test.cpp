@@ -1130,8 +1130,7 @@ TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
     testing::internal::GetCapturedStdout();
     // No pado.dta yet: a save writes one.
     EXPECT_FALSE(savechangesnothing());
-    std::string failed;
-    ASSERT_EQ(savefiles(failed), exitok);
+    ASSERT_EQ(savefiles().result, SaveResult::saved);
     EXPECT_TRUE(savechangesnothing());
     // Each kind of value, in the game's teams and beyond them.
     const std::vector<std::function<void()>> edits = {
@@ -1149,10 +1148,10 @@ TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
         std::memcpy(saved, teamtable, sizeof saved);
         edits[i]();
         EXPECT_FALSE(savechangesnothing()) << i;
-        ASSERT_EQ(savefiles(failed), exitok);
+        ASSERT_EQ(savefiles().result, SaveResult::saved);
         EXPECT_TRUE(savechangesnothing()) << i;
         std::memcpy(teamtable, saved, sizeof saved);
-        ASSERT_EQ(savefiles(failed), exitok);
+        ASSERT_EQ(savefiles().result, SaveResult::saved);
     }
     // A changed byte in each stretch of gp.exe that the save writes; a
     // rating entry of a number no seat of teams 1..18 has is not written.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -51,7 +52,7 @@ void loadsample(const TempDir& dir) {
     testing::internal::GetCapturedStdout();
 }
 
-enum class GameSetup { plain, duplicate, readonlysettings, readonlygame };
+enum class GameSetup { plain, duplicate, readonlysettings, readonlygame, refusingdirectory };
 
 // Prepares dir for a case; the user id to run as.
 int prepare(const TempDir& dir, GameSetup setup) {
@@ -61,8 +62,10 @@ int prepare(const TempDir& dir, GameSetup setup) {
         return -1;
     case GameSetup::duplicate:
         loadsample(dir);
-        teamtable[0].drivernumber[0] = 33;
+        // Only in teams the game does not hold, so the game agrees with the
+        // settings file.
         teamtable[18].drivernumber[1] = 33;
+        teamtable[19].drivernumber[0] = 33;
         writebytes(dir / "pado.dta", tablebytes());
         return -1;
     case GameSetup::readonlysettings:
@@ -74,6 +77,13 @@ int prepare(const TempDir& dir, GameSetup setup) {
     case GameSetup::readonlygame:
         chmod((dir / "gp.exe").c_str(), 0444);
         giveto(dir, nobody);
+        return nobody;
+    case GameSetup::refusingdirectory:
+        loadsample(dir);
+        writebytes(dir / "pado.dta", tablebytes());
+        giveto(dir, nobody);
+        EXPECT_EQ(chown(dir.path.c_str(), 0, 0), 0);
+        chmod(dir.path.c_str(), 0755);
         return nobody;
     }
     return -1;
@@ -122,13 +132,53 @@ TEST(WindowTitle, NamesTheFileThatCouldNotBeWrittenUntilTheNextEdit) {
          GameSetup::readonlysettings,
          {plus, save, minus},
          {"PADO *", "PADO - not saved: cannot write pado.dta", "PADO"}},
-        // The settings file was written, the game was not: still unsaved,
-        // also once the table is back to what the failed save held.
+        // Neither file was written: the table loaded is still the saved one.
         {"read-only game",
          GameSetup::readonlygame,
-         {plus, save, plus, minus},
-         {"PADO *", "PADO - not saved: cannot write gp.exe", "PADO *"}},
+         {plus, save, plus, minus, minus},
+         {"PADO *", "PADO - not saved: cannot write gp.exe", "PADO *", "PADO"}},
+        // In place and without a backup, as the directory takes no new file.
+        {"directory refuses new files",
+         GameSetup::refusingdirectory,
+         {plus, save},
+         {"PADO *", "PADO - saved 00:00:01 (no backup: cannot create gp.bak) (not crash-safe: "
+                    "cannot create a journal)"}},
     });
+}
+
+// The game copied back from its backup (or a save cut off between the two
+// files by an older pado): the game does not hold the table loaded, so the
+// files are unsaved from the start, until a save writes both.
+TEST(WindowTitle, StartsUnsavedWhenTheGameDoesNotHoldTheTableLoaded) {
+    TempDir dir;
+    makesamplegame(dir);
+    ASSERT_EQ(runheadless(dir, scriptof({plus, save}), {"names.nam"}).status, 0);
+    writebytes(dir / "gp.exe", readbytes(dir / "gp.bak"));
+    RunResult run = runheadless(dir, scriptof({minus, plus, save, minus, plus}), {"names.nam"});
+    EXPECT_EQ(titles(run.trace),
+              (std::vector<std::string>{"PADO *", "PADO - saved 00:00:02", "PADO *", "PADO"}))
+        << run.trace;
+    // Now they agree.
+    run = runheadless(dir, scriptof({row5}), {"names.nam"});
+    EXPECT_EQ(titles(run.trace), std::vector<std::string>{}) << run.trace;
+    // Only the marker differs: the game holds the table.
+    std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    game[firstbuildoffsets.marker] = 0;
+    writebytes(dir / "gp.exe", game);
+    run = runheadless(dir, scriptof({row5}), {"names.nam"});
+    EXPECT_EQ(titles(run.trace), std::vector<std::string>{}) << run.trace;
+}
+
+TEST(WindowTitle, SaysWhenASaveHadNoBackup) {
+    TempDir dir;
+    makesamplegame(dir);
+    // Something that is no backup cut short stands in the backup's way.
+    std::filesystem::create_directories(dir / "gp.bak.tmp/inside");
+    RunResult run = runheadless(dir, scriptof({save}), {"names.nam"});
+    EXPECT_EQ(titles(run.trace),
+              std::vector<std::string>{"PADO - saved 00:00:00 (no backup: cannot create gp.bak)"})
+        << run.trace;
+    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
 }
 
 TEST(WindowTitle, SaveTellsTheTimeOfDayAtItsEnd) {

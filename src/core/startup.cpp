@@ -5,6 +5,8 @@
 #include "core/windowtitle.h"
 #include "files/fileio.h"
 #include "files/gamedirectory.h"
+#include "files/gametables.h"
+#include "files/journal.h"
 #include "files/namefile.h"
 #include "files/settings.h"
 #include "screen/carview.h"
@@ -124,10 +126,16 @@ void exitwithcode(ExitCode code) {
 void startup(int argc, char** argv) {
     if (argc != 2)
         exitwithcode(exitusage);
+    // A save running in another program is waited for, and what an earlier
+    // one left is rolled back, before anything is loaded; no save begins
+    // until the table is loaded.
+    Recovery earlier = recoverinterruptedsave(true);
     if (ExitCode result = loadgamedata())
         exitwithcode(result);
     readnamefile(argv[1]);
-    starttitle();
+    bool gameagrees = gameholdstable();
+    releasesavelock();
+    starttitle(earlier, gameagrees);
     opengraphics();
     loadpalette();
     drawscreen();

@@ -14,6 +14,8 @@ TeamTable savedtable;
 TeamTable lasttable;
 // What the window shows; it opens with the plain title.
 std::string shown = "PADO";
+// The game does not hold what was loaded, until a save writes both files.
+bool filesdiffer = false;
 
 void show(const std::string& title) {
     if (title == shown)
@@ -28,15 +30,34 @@ bool sametable(const TeamTable& a, const TeamTable& b) {
 
 } // namespace
 
-void starttitle() {
+void starttitle(Recovery earlier, bool gameagrees) {
     std::memcpy(savedtable, teamtable, sizeof teamtable);
     std::memcpy(lasttable, teamtable, sizeof teamtable);
-    show("PADO");
+    filesdiffer = !gameagrees;
+    std::string told = recoverytitle(earlier);
+    show(!told.empty() ? told : filesdiffer ? "PADO *" : "PADO");
+}
+
+std::string recoverytitle(Recovery earlier) {
+    switch (earlier) {
+    case Recovery::interrupted:
+        return "PADO - the last save was interrupted; nothing was changed";
+    case Recovery::leftalone:
+        return "PADO - pado.jnl does not fit these files: no save until it is removed";
+    case Recovery::notundone:
+        return "PADO - the last save was interrupted and could not be undone; no save until it is";
+    case Recovery::none:
+    case Recovery::busy:
+        break;
+    }
+    return "";
 }
 
 void titleforsave(const SaveOutcome& outcome) {
-    if (outcome.result == SaveResult::saved)
+    if (outcome.result == SaveResult::saved) {
         std::memcpy(savedtable, teamtable, sizeof teamtable);
+        filesdiffer = false;
+    }
     std::memcpy(lasttable, teamtable, sizeof teamtable);
     show(savetitle(outcome, timeofday()));
 }
@@ -47,7 +68,7 @@ void updatetitle() {
     if (sametable(teamtable, lasttable))
         return;
     std::memcpy(lasttable, teamtable, sizeof teamtable);
-    show(sametable(teamtable, savedtable) ? "PADO" : "PADO *");
+    show(!filesdiffer && sametable(teamtable, savedtable) ? "PADO" : "PADO *");
 }
 
 bool tablechanged() {
@@ -57,14 +78,24 @@ bool tablechanged() {
 std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
     char text[80];
     switch (outcome.result) {
-    case SaveResult::saved:
+    case SaveResult::saved: {
         std::snprintf(text, sizeof text, "PADO - saved %02d:%02d:%02d", time.hours, time.minutes,
                       time.seconds);
-        return text;
+        std::string title = text;
+        if (outcome.nobackup)
+            title += " (no backup: cannot create gp.bak)";
+        if (outcome.notcrashsafe)
+            title += " (not crash-safe: cannot create a journal)";
+        return title;
+    }
     case SaveResult::duplicate:
         std::snprintf(text, sizeof text, "PADO - not saved: two seats have driver number %d",
                       outcome.sharednumber);
         return text;
+    case SaveResult::busy:
+        return "PADO - not saved: another save is in progress";
+    case SaveResult::journalleft:
+        return "PADO - not saved: pado.jnl from an unfinished save is in the way";
     case SaveResult::writefailed:
         break;
     }

@@ -2,14 +2,23 @@
 // whether the team table holds unsaved changes, and how the last save went.
 #pragma once
 
+#include "files/journal.h"
 #include "files/save.h"
 #include "screen/services.h"
 
 #include <string>
 
-// Takes the team table as it stands as the saved one ("PADO"). Called by
-// start-up once the name file has been read, before the event loop runs.
-void starttitle();
+// Takes the team table as it stands as the saved one. Called by start-up
+// once the name file has been read, before the event loop runs. Until the
+// first edit the title tells what start-up found of an earlier save; when
+// the game does not hold the table loaded (gameagrees false: a save cut off
+// between the two files, a game copied back from its backup), the files
+// differ from what is shown, and the title is "PADO *" until a save; else it
+// is "PADO".
+void starttitle(Recovery earlier = Recovery::none, bool gameagrees = true);
+// The title start-up gives for what it found of an earlier save ("" for
+// nothing to tell).
+std::string recoverytitle(Recovery earlier);
 // Tells how a save ended, until the next change of the table; a save that
 // wrote both files makes the table as it stands the saved one.
 void titleforsave(const SaveOutcome& outcome);

@@ -15,7 +15,9 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -28,12 +30,23 @@ namespace {
 
 int operations = 0;
 int failat = 0;
+// The failure armed persists once it has struck.
+bool failpersists = false;
+bool failing = false;
+void (*operationhook)(int) = nullptr;
+int flushes = 0;
 
 // Counts one operation; true when the test seam says this one fails.
 bool injectedfailure() {
+    if (operationhook)
+        operationhook(operations + 1);
     ++operations;
-    if (failat > 0 && --failat == 0)
+    if (failing)
         return true;
+    if (failat > 0 && --failat == 0) {
+        failing = failpersists;
+        return true;
+    }
     return false;
 }
 
@@ -191,8 +204,15 @@ bool filetruncate(std::FILE* file, int64_t size_bytes) {
 bool filesync(std::FILE* file) {
     if (injectedfailure())
         return false;
+    ++flushes;
     // _commit asks the system to write the file's buffers (FlushFileBuffers).
     return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+bool syncdirectory() {
+    // A name made, renamed or removed is on the disk with the file system's
+    // own journal; there is no directory handle to flush.
+    return !injectedfailure();
 }
 
 std::FILE* filecreate(const std::string& path, bool& createdenied) {
@@ -214,10 +234,12 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
     return file;
 }
 
-bool filecopyowner(std::FILE*, const FileFacts&) {
-    // Access rights of a new file come from its directory, as they do for the
-    // file it replaces; nothing else to carry over.
-    return !injectedfailure();
+bool filerename(const std::string& from, const std::string& to) {
+    if (injectedfailure())
+        return false;
+    // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced;
+    // on the disk before it returns.
+    return MoveFileExW(widetext(from).c_str(), widetext(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool filereplace(const std::string& from, const std::string& to) {
@@ -229,7 +251,27 @@ bool filereplace(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+LockResult filelock(std::FILE* file, bool wait) {
+    if (injectedfailure())
+        return LockResult::failed;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE)
+        return LockResult::failed;
+    // Windows' locks are mandatory for the bytes they cover, so the one byte
+    // locked lies at 2^62, far past the end of any file: every read and write
+    // goes on as before. The lock goes with the handle when it is closed.
+    OVERLAPPED where{};
+    where.Offset = 0;
+    where.OffsetHigh = 0x40000000;
+    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (LockFileEx(handle, flags, 0, 1, 0, &where))
+        return LockResult::taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::busy : LockResult::failed;
+}
+
 bool fileremove(const std::string& path) {
+    if (injectedfailure())
+        return false;
     return _wremove(widetext(path).c_str()) == 0;
 }
 
@@ -343,7 +385,20 @@ bool filetruncate(std::FILE* file, int64_t size_bytes) {
 bool filesync(std::FILE* file) {
     if (injectedfailure())
         return false;
+    ++flushes;
     return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+bool syncdirectory() {
+    if (injectedfailure())
+        return false;
+    ++flushes;
+    int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+    return synced;
 }
 
 std::FILE* filecreate(const std::string& path, bool& createdenied) {
@@ -364,14 +419,19 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
     return file;
 }
 
-bool filecopyowner(std::FILE* file, const FileFacts& facts) {
+bool filerename(const std::string& from, const std::string& to) {
     if (injectedfailure())
         return false;
-    // The owner first: a change of owner may clear the set-id bits, which the
-    // mode then puts back.
-    int descriptor = fileno(file);
-    return fchown(descriptor, facts.owner, facts.group) == 0 &&
-           fchmod(descriptor, static_cast<mode_t>(facts.mode)) == 0;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system that cannot rename without replacing: a second name,
+    // which is never made over an existing one, then the first one removed.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
 }
 
 bool filereplace(const std::string& from, const std::string& to) {
@@ -392,7 +452,23 @@ bool filereplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+LockResult filelock(std::FILE* file, bool wait) {
+    if (injectedfailure())
+        return LockResult::failed;
+    // flock, not fcntl: an fcntl lock is the process's and goes when any
+    // handle on the file is closed, as the save's own handles on it are.
+    int result;
+    do
+        result = flock(fileno(file), LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return LockResult::taken;
+    return errno == EWOULDBLOCK ? LockResult::busy : LockResult::failed;
+}
+
 bool fileremove(const std::string& path) {
+    if (injectedfailure())
+        return false;
     return std::remove(path.c_str()) == 0;
 }
 
@@ -426,6 +502,22 @@ bool fileclose(std::FILE*& file) {
 
 void failfileoperation(int n) {
     failat = n;
+    failpersists = false;
+    failing = false;
+}
+
+void failfileoperationsfrom(int n) {
+    failat = n;
+    failpersists = true;
+    failing = false;
+}
+
+void setfileoperationhook(void (*hook)(int number)) {
+    operationhook = hook;
+}
+
+int fileflushcount() {
+    return flushes;
 }
 int fileoperationcount() {
     return operations;

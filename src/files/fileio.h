@@ -71,14 +71,37 @@ bool fileclose(std::FILE*& file);
 // new file (no right, read-only file system) rather than something going
 // wrong on the way.
 std::FILE* filecreate(const std::string& path, bool& createdenied);
-// Gives an open file the owner, group and mode of another; false unless every
-// part took.
-bool filecopyowner(std::FILE* file, const FileFacts& facts);
+// Renames from to to, never over an existing file of that name (false then,
+// and from stays); on the disk once the directory is synced.
+bool filerename(const std::string& from, const std::string& to);
 // Puts from in place of to in one step: readers see the old file or the new.
 bool filereplace(const std::string& from, const std::string& to);
 bool fileremove(const std::string& path);
+// Asks the system to put the current directory's names on disk: a file
+// created, renamed or removed in it. Windows needs no such step.
+bool syncdirectory();
+
+// The system's exclusive lock on an open file (flock; LockFileEx on a byte
+// far past the end, so that reads and writes are never in its way), which
+// keeps two saves apart in whatever programs they run. It is the open file's
+// own: closing another handle on the same file does not release it, closing
+// this one does, as does the end of the process, however it ends. With wait,
+// blocks until the lock is free; without, a lock held elsewhere is busy at
+// once.
+enum class LockResult { taken, busy, failed };
+LockResult filelock(std::FILE* file, bool wait);
 
 // Test seam: the n-th file operation from now (1 = the next) fails; 0 disarms.
 void failfileoperation(int n);
+// The n-th file operation from now and every one after it fail, until
+// failfileoperation disarms them: an error that persists.
+void failfileoperationsfrom(int n);
+// Called before every file operation with the number fileoperationcount will
+// give once it is counted; nullptr removes it. Tests stop or end the process
+// there, as a crash would at that point.
+void setfileoperationhook(void (*hook)(int number));
 // Number of file operations made so far.
 int fileoperationcount();
+// Number of requests so far to put a file or the directory on disk (filesync,
+// syncdirectory), for the benchmark.
+int fileflushcount();

@@ -25,27 +25,6 @@ int8_t ratingfor(const uint8_t (&table)[gamedrivercount], int8_t number) {
     return static_cast<int8_t>(table[number - 1]);
 }
 
-// One stretch of "gp.exe" that the save writes: its bytes as the file held
-// them before the save and as the save writes them, in pieces of chunk bytes.
-struct GameRange {
-    int32_t offset;
-    std::size_t size;
-    std::size_t chunk;
-    uint8_t before[16 * gameteamcount];
-    uint8_t after[16 * gameteamcount];
-};
-
-int64_t identifiedsize() {
-    switch (gameversion) {
-    case GameVersion::first:
-        return firstbuildsize;
-    case GameVersion::second:
-        return secondbuildsize;
-    default:
-        return -1;
-    }
-}
-
 // The ranges in the order they are written: the marker first and the driver
 // numbers last. The rating tables keep their bytes for numbers nobody of
 // teams 0..17 sits with, so "after" starts as a copy of "before".
@@ -77,20 +56,18 @@ void fillnewbytes(GameRange (&ranges)[6]) {
     }
 }
 
-// After a failed step every range gets its old bytes back, so the file is
-// the one from before the save; then it is closed.
-ExitCode rollback(const GameRange (&ranges)[6], ExitCode code) {
-    bool restored = true;
-    for (const GameRange& range : ranges)
-        restored = restored && fileseek(gamefile, range.offset) &&
-                   filewrite(gamefile, range.before, range.size);
-    if (restored)
-        filesync(gamefile);
-    fileclose(gamefile);
-    return code;
-}
-
 } // namespace
+
+int64_t identifiedsize() {
+    switch (gameversion) {
+    case GameVersion::first:
+        return firstbuildsize;
+    case GameVersion::second:
+        return secondbuildsize;
+    default:
+        return -1;
+    }
+}
 
 ExitCode identifygame() {
     int64_t size_bytes = 0;
@@ -157,23 +134,23 @@ ExitCode readgametables() {
     return exitok;
 }
 
-ExitCode backupgame() {
+Backup backupgame() {
     if (anyentry("gp.bak"))
-        return exitok;
-    // A game that the save will not write needs no backup.
+        return Backup::notneeded;
     FileFacts facts;
     std::FILE* game = fileopen(gamepath.c_str(), "rb", facts);
     if (!game)
-        return exitok;
+        return Backup::notmade;
+    // A game that the save will not write needs no backup.
     if (facts.size_bytes != identifiedsize() || !facts.ownerwritable) {
         fileclose(game);
-        return exitok;
+        return Backup::notneeded;
     }
     bool denied = false;
-    std::FILE* backup = filecreate("gp.bak", denied);
+    std::FILE* backup = filecreate(backuptempname, denied);
     if (!backup) {
         fileclose(game);
-        return denied ? exitok : exitgamewrite;
+        return Backup::notmade;
     }
     std::vector<uint8_t> bytes(static_cast<std::size_t>(facts.size_bytes));
     bool copied = fileread(game, bytes.data(), bytes.size()) &&
@@ -181,50 +158,94 @@ ExitCode backupgame() {
                   fileclose(backup);
     fileclose(backup);
     fileclose(game);
-    if (copied)
-        return exitok;
-    fileremove("gp.bak");
-    return exitgamewrite;
+    if (copied && filerename(backuptempname, "gp.bak"))
+        return Backup::made;
+    fileremove(backuptempname);
+    return Backup::notmade;
 }
 
-ExitCode writegametables() {
+ExitCode opengameforsave(std::FILE*& file, GameRanges& ranges) {
     // The file is checked on the handle that is written, never by name
     // first: a file swapped in meanwhile, or no longer the build identified
     // at start-up, would have the tables written in the wrong place.
     FileFacts facts;
-    gamefile = fileopen(gamepath.c_str(), "r+b", facts);
-    if (!gamefile)
+    file = fileopen(gamepath.c_str(), "r+b", facts);
+    if (!file)
         return exitgameopen;
     if (facts.size_bytes != identifiedsize() || !facts.ownerwritable) {
-        fileclose(gamefile);
+        fileclose(file);
         return exitgameopen;
     }
-
-    static GameRange ranges[6];
     fillranges(ranges);
     for (GameRange& range : ranges) {
-        if (!fileseek(gamefile, range.offset)) {
-            fileclose(gamefile);
+        if (!fileseek(file, range.offset)) {
+            fileclose(file);
             return exitgameseek;
         }
-        if (!fileread(gamefile, range.before, range.size)) {
-            fileclose(gamefile);
+        if (!fileread(file, range.before, range.size)) {
+            fileclose(file);
             return exitgamewrite;
         }
     }
     fillnewbytes(ranges);
-
-    for (const GameRange& range : ranges) {
-        if (!fileseek(gamefile, range.offset))
-            return rollback(ranges, exitgameseek);
-        for (std::size_t at = 0; at < range.size; at += range.chunk)
-            if (!filewrite(gamefile, range.after + at, range.chunk))
-                return rollback(ranges, exitgamewrite);
-    }
-    if (!filesync(gamefile))
-        return rollback(ranges, exitgamewrite);
-    // Everything is on disk; a close that fails now loses nothing.
-    if (!fileclose(gamefile))
-        return exitgamewrite;
     return exitok;
+}
+
+ExitCode writegameranges(std::FILE* file, const GameRanges& ranges) {
+    for (const GameRange& range : ranges) {
+        if (!fileseek(file, range.offset))
+            return exitgameseek;
+        for (std::size_t at = 0; at < range.size; at += range.chunk)
+            if (!filewrite(file, range.after + at, range.chunk))
+                return exitgamewrite;
+    }
+    return filesync(file) ? exitok : exitgamewrite;
+}
+
+JournalEntry gamejournalentry(const GameRanges& ranges) {
+    JournalEntry entry;
+    entry.file = JournalFile::game;
+    entry.sizebefore = entry.sizeafter = identifiedsize();
+    for (const GameRange& range : ranges)
+        entry.stretches.push_back(
+            {range.offset, std::vector<uint8_t>(range.before, range.before + range.size)});
+    return entry;
+}
+
+bool gameholdstable() {
+    std::FILE* game = fileopen(gamepath.c_str(), "rb");
+    if (!game)
+        return true;
+    static GameRanges ranges;
+    fillranges(ranges);
+    bool read = true;
+    for (GameRange& range : ranges)
+        read = read && fileseek(game, range.offset) && fileread(game, range.before, range.size);
+    fileclose(game);
+    if (!read)
+        return true;
+    fillnewbytes(ranges);
+    // Range 0 is the marker, which every save writes whatever it held.
+    for (int i = 1; i < 6; ++i)
+        if (std::memcmp(ranges[i].before, ranges[i].after, ranges[i].size) != 0)
+            return false;
+    return true;
+}
+
+ExitCode writegametables() {
+    static GameRanges ranges;
+    if (ExitCode result = opengameforsave(gamefile, ranges))
+        return result;
+    ExitCode result = writegameranges(gamefile, ranges);
+    // Everything is on disk; a close that fails now loses nothing.
+    bool closed = fileclose(gamefile);
+    if (result != exitok) {
+        // After a failed step every range gets its old bytes back, so the
+        // file is the one from before the save.
+        Journal old;
+        old.entries.push_back(gamejournalentry(ranges));
+        putback(old, gamepath, std::string());
+        return result;
+    }
+    return closed ? exitok : exitgamewrite;
 }

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "core/exitcode.h"
+#include "core/teamtable.h"
+#include "files/journal.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 enum class GameVersion : int16_t { unknown, first, second };
@@ -40,12 +44,55 @@ ExitCode identifygame();
 // Fills all 20 records from the game: 0, or 1 open, 2 seek, 3 read failed.
 // On failure gamefile stays open for exitwithcode to close.
 ExitCode readgametables();
-// Before the first save that will write "gp.exe": when the directory holds no
-// "gp.bak" (in any case of letters), copies "gp.exe" whole to "gp.bak" and
-// puts it on disk. An existing backup is never touched, and a directory that
-// takes no new file gets none. 0, or 5 when a copy was begun but could not be
-// completed (it is removed again).
-ExitCode backupgame();
+// Where a backup is written until it is complete.
+constexpr const char* backuptempname = "gp.bak.tmp";
+
+enum class Backup {
+    // The directory holds a "gp.bak" (in any case of letters), or the save
+    // will not write the game.
+    notneeded,
+    made,
+    // None could be made: the save goes on without.
+    notmade,
+};
+// Before the first save that will write "gp.exe": when the directory holds
+// no "gp.bak" (in any case of letters), copies "gp.exe" whole to "gp.bak.tmp",
+// puts it on disk and only then renames it "gp.bak", never over an existing
+// one, so a partial backup never carries the name. An existing backup is
+// never touched. A copy that could not be completed is removed again.
+Backup backupgame();
+
+// One stretch of "gp.exe" that the save writes: its bytes as the file held
+// them before the save and as the save writes them, in pieces of chunk bytes.
+struct GameRange {
+    int32_t offset;
+    std::size_t size;
+    std::size_t chunk;
+    uint8_t before[16 * gameteamcount];
+    uint8_t after[16 * gameteamcount];
+};
+// The ranges in the order they are written: the marker first, then
+// performance, Q and R ratings, colours, and the driver numbers last.
+using GameRanges = GameRange[6];
+
+// Opens "gp.exe" for a save and reads what the save will overwrite, then
+// fills in what it will write: 0, or 1 when it cannot be opened, is no longer
+// a regular file of the identified build's size or is marked read-only, 2
+// seek, 5 read failed (then nothing is open).
+ExitCode opengameforsave(std::FILE*& file, GameRanges& ranges);
+// Writes the ranges in their order and pieces, then flushes the file: 0, or
+// 2 seek, 5 write failed. Leaves it open.
+ExitCode writegameranges(std::FILE* file, const GameRanges& ranges);
+// What the journal holds to put the game back.
+JournalEntry gamejournalentry(const GameRanges& ranges);
+// The size of the build identified at start-up (-1 before).
+int64_t identifiedsize();
+// True unless "gp.exe" holds, in the bytes a save writes (the marker aside),
+// something other than what a save of the table would write: a save cut
+// short between the two files, or a game copied back from its backup. When
+// the game cannot be read, nothing can be told: true.
+bool gameholdstable();
+
 // Writes the marker and teams 0..17: 0, or 1 when "gp.exe" cannot be opened,
 // is no longer a regular file of the identified build's size or is marked
 // read-only, 2 seek, 5 read or write failed. All or nothing: after a failed

@@ -12,23 +12,45 @@ int16_t duplicatenumbers();
 // The first nonzero driver number found on a second seat, going through the
 // teams and their seats in order; 0 when every number is on one seat only.
 int8_t duplicatenumber();
-// Writes the settings file and then the game's tables, as "W" does once the
-// duplicate test has passed: 0, or the code of the failed write (9 for the
-// settings file; 1, 2 or 5 for the game; 5 for a backup "gp.bak" begun but
-// not completed, before anything else is written), with failedfile naming
-// the file that could not be written. Plays no tone.
-ExitCode savefiles(std::string& failedfile);
 
 // How one save ended, for telling the user besides the tones.
-enum class SaveResult { saved, duplicate, writefailed };
+enum class SaveResult {
+    saved,
+    // Two seats share a driver number: nothing written.
+    duplicate,
+    // A file could not be written: both are as they were before.
+    writefailed,
+    // Another save, of this program or another, is running: nothing written.
+    busy,
+    // A journal left by an earlier save cannot be rolled back (it does not
+    // fit these files, or the roll-back failed): nothing written.
+    journalleft,
+};
 struct SaveOutcome {
     SaveResult result = SaveResult::saved;
     // The number two seats share, when refused for it.
     int8_t sharednumber = 0;
-    // The file that could not be written, when a write failed.
+    // The file that could not be written, when a write failed ("pado.dta",
+    // "gp.exe" or "pado.jnl"), and the code of that failure (9 for the
+    // settings file and the journal; 1, 2 or 5 for the game).
     std::string failedfile;
+    ExitCode code = exitok;
+    // Saved, but the backup "gp.bak" that this save was to make could not
+    // be made.
+    bool nobackup = false;
+    // Saved, but in place without a journal: the directory takes no new file.
+    bool notcrashsafe = false;
 };
 
-// Refuses duplicates with the double tone; otherwise writes the settings file
-// and then the game's tables, answering with the high or the low tone.
+// Writes the settings file and then the game's tables as one all-or-nothing
+// step, as "W" does once the duplicate test has passed; plays no tone. Under
+// the save lock: what an earlier save left is rolled back first; then the
+// backup, when one is due; then a journal of both files is put on disk, both
+// are written in place and flushed, and the journal is removed. After a
+// failed write both files get their old bytes back (from the journal at the
+// next start, when that fails too).
+SaveOutcome savefiles();
+
+// Refuses duplicates with the double tone; otherwise saves, answering with
+// the high tone when both files were written and the low one when not.
 SaveOutcome savegamedata();

@@ -5,6 +5,7 @@
 #include "files/byteorder.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
+#include "files/journal.h"
 #include "screen/services.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#ifdef _WIN32
-#include "files/widetext_windows.h"
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -66,79 +62,6 @@ bool writerecords(std::FILE* file) {
         if (!filewrite(file, &team, sizeof team))
             return false;
     return true;
-}
-
-// The old file's first bytes and its size, for putting it back.
-struct OldSettings {
-    uint8_t bytes[format130size];
-    std::size_t count;
-    int64_t size_bytes;
-};
-
-ExitCode restore(std::FILE*& file, const OldSettings& old) {
-    if (fileseek(file, 0) && filewrite(file, old.bytes, old.count) &&
-        filetruncate(file, old.size_bytes))
-        filesync(file);
-    fileclose(file);
-    return exitsettingswrite;
-}
-
-// Rewrites the existing file through its own name, which keeps everything
-// about it (owner, mode, other links). After a failed step the bytes it held
-// are put back, so it is the old file or the new one whole.
-ExitCode rewriteinplace(const std::string& path) {
-    FileFacts facts;
-    std::FILE* file = fileopen(path.c_str(), "r+b", facts);
-    if (!file)
-        return exitsettingswrite;
-    static OldSettings old;
-    old.size_bytes = facts.size_bytes;
-    old.count = static_cast<std::size_t>(std::min<int64_t>(facts.size_bytes, format130size));
-    if (!facts.ownerwritable || !fileread(file, old.bytes, old.count)) {
-        fileclose(file);
-        return exitsettingswrite;
-    }
-    if (!fileseek(file, 0) || !writerecords(file) || !filetruncate(file, format130size) ||
-        !filesync(file))
-        return restore(file, old);
-    return fileclose(file) ? exitok : exitsettingswrite;
-}
-
-enum class Replaced { done, failed, notpossible };
-
-// Writes the table to the temporary file and puts it in the old one's place
-// in one step, so even a save cut off midway leaves the old file or the new.
-// Only where the result is the same as a rewrite: the directory takes the new
-// file, and it gets the old one's owner, group and mode.
-Replaced replacewhole(const std::string& path, const std::string& temppath, bool exists,
-                      const FileFacts& old) {
-    bool denied = false;
-    std::FILE* file = filecreate(temppath, denied);
-    if (!file)
-        return Replaced::notpossible;
-    if (exists && !filecopyowner(file, old)) {
-        fileclose(file);
-        fileremove(temppath);
-        return Replaced::notpossible;
-    }
-#ifdef _WIN32
-    // A hidden or system file stays one.
-    DWORD attributes =
-        exists ? GetFileAttributesW(widetext(path).c_str()) : INVALID_FILE_ATTRIBUTES;
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        if (DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            SetFileAttributesW(widetext(temppath).c_str(), kept);
-#endif
-    if (!writerecords(file) || !filesync(file) || !fileclose(file)) {
-        fileclose(file);
-        fileremove(temppath);
-        return Replaced::failed;
-    }
-    if (!filereplace(temppath, path)) {
-        fileremove(temppath);
-        return Replaced::notpossible;
-    }
-    return Replaced::done;
 }
 
 // The file a save writes, and what it is now. Only a regular file is ever
@@ -202,22 +125,75 @@ bool settingswritable() {
     return settingstarget(path, exists, old);
 }
 
-ExitCode writesettings() {
-    std::string path;
-    bool exists = false;
-    FileFacts old;
-    if (!settingstarget(path, exists, old))
-        return exitsettingswrite;
-    // One fixed name, so a save cut off before its rename leaves at most one
-    // such file, which the next save clears away.
-    std::string temppath = path + ".tmp";
-    fileremove(temppath);
-    if (!exists || old.links == 1) {
-        Replaced replaced = replacewhole(path, temppath, exists, old);
-        if (replaced == Replaced::done)
-            return exitok;
-        if (replaced == Replaced::failed || !exists)
-            return exitsettingswrite;
+bool settingspath(std::string& path, bool& exists, bool search) {
+    if (search) {
+        std::string found;
+        int64_t size_bytes = 0;
+        settingsname = findfile("pado.dta", found, size_bytes) ? found : "pado.dta";
     }
-    return rewriteinplace(path);
+    return resolvepath(settingsname, path, exists);
+}
+
+ExitCode opensettingsforsave(SettingsSave& save) {
+    FileFacts old;
+    if (!settingstarget(save.path, save.exists, old))
+        return exitsettingswrite;
+    if (!save.exists)
+        return exitok;
+    // Checked again on the handle that is written: the file may have been
+    // swapped since.
+    FileFacts facts;
+    save.file = fileopen(save.path.c_str(), "r+b", facts);
+    if (!save.file)
+        return exitsettingswrite;
+    save.before.resize(static_cast<std::size_t>(facts.size_bytes));
+    if (!facts.ownerwritable || !fileread(save.file, save.before.data(), save.before.size())) {
+        fileclose(save.file);
+        return exitsettingswrite;
+    }
+    return exitok;
+}
+
+ExitCode writesettingsrecords(SettingsSave& save) {
+    if (!save.exists) {
+        bool denied = false;
+        save.file = filecreate(save.path, denied);
+        if (!save.file)
+            return exitsettingswrite;
+        save.created = true;
+    } else if (!fileseek(save.file, 0)) {
+        return exitsettingswrite;
+    }
+    if (!writerecords(save.file) || !filetruncate(save.file, format130size) || !filesync(save.file))
+        return exitsettingswrite;
+    return exitok;
+}
+
+JournalEntry settingsjournalentry(const SettingsSave& save) {
+    JournalEntry entry;
+    entry.file = JournalFile::settings;
+    entry.sizeafter = format130size;
+    if (save.exists) {
+        // The whole old file: the save overwrites its first 2360 bytes and
+        // cuts off the rest.
+        entry.sizebefore = static_cast<int64_t>(save.before.size());
+        entry.stretches.push_back({0, save.before});
+    }
+    return entry;
+}
+
+ExitCode writesettings() {
+    SettingsSave save;
+    if (ExitCode result = opensettingsforsave(save))
+        return result;
+    ExitCode result = writesettingsrecords(save);
+    if (!fileclose(save.file) && result == exitok)
+        result = exitsettingswrite;
+    if (result != exitok) {
+        // What the file held goes back, or the file made goes again.
+        Journal old;
+        old.entries.push_back(settingsjournalentry(save));
+        putback(old, gamepath, save.path);
+    }
+    return result;
 }

@@ -13,6 +13,7 @@
 #include "core/teamtable.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
+#include "files/journal.h"
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
@@ -102,6 +103,8 @@ constexpr ExitCode exitcsv = 10;
 constexpr ExitCode exitduplicates = 11;
 constexpr ExitCode exitoutput = 12;
 constexpr ExitCode exitinternal = 13;
+constexpr ExitCode exitbusy = 14;
+constexpr ExitCode exitjournal = 15;
 
 // No team table comes near this; reading stops here.
 constexpr std::size_t largestcsv = 1024 * 1024;
@@ -387,6 +390,30 @@ bool writewhole(const std::string& path, const std::string& text, std::string& r
     return false;
 }
 
+// Before the load: what an earlier save left is rolled back, and a save
+// running now in another program refuses this run. False for that.
+bool checkearliersave() {
+    switch (recoverinterruptedsave(false)) {
+    case Recovery::busy:
+        fail("another save is in progress; try again when it has ended");
+        return false;
+    case Recovery::interrupted:
+        std::fprintf(stderr, "pado-table: the last save was interrupted; nothing was changed\n");
+        break;
+    case Recovery::leftalone:
+        std::fprintf(stderr, "pado-table: pado.jnl does not fit these files; it is left alone, and "
+                             "nothing is saved until it is removed\n");
+        break;
+    case Recovery::notundone:
+        std::fprintf(stderr, "pado-table: the last save was interrupted and could not be undone; "
+                             "nothing is saved until it is\n");
+        break;
+    case Recovery::none:
+        break;
+    }
+    return true;
+}
+
 int exportcommand(const Command& command) {
     std::string text = exporttable(teamtable, command.bom);
     if (!command.output.empty()) {
@@ -502,11 +529,24 @@ int importcommand(const Command& command) {
         std::printf("no changes\n");
         return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
-    std::string failedfile;
-    if (ExitCode result = savefiles(failedfile)) {
-        fail("cannot write " + indirectory(failedfile) + ": " + writereason(failedfile));
-        return result;
+    SaveOutcome saved = savefiles();
+    if (saved.result == SaveResult::busy) {
+        fail("not saved: another save is in progress");
+        return exitbusy;
     }
+    if (saved.result == SaveResult::journalleft) {
+        std::fprintf(stderr,
+                     "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
+        return exitjournal;
+    }
+    if (saved.result != SaveResult::saved) {
+        fail("cannot write " + indirectory(saved.failedfile) + ": " + writereason(saved.failedfile));
+        return saved.code;
+    }
+    if (saved.nobackup)
+        std::fprintf(stderr, "pado-table: saved without a backup: cannot create gp.bak\n");
+    if (saved.notcrashsafe)
+        std::fprintf(stderr, "pado-table: saved, not crash-safe: cannot create a journal\n");
     return exitok;
 }
 
@@ -525,6 +565,10 @@ int run(const std::vector<std::string>& args) {
         std::fputs(usagetext, stderr);
         return exitusage;
     }
+    // The save lock is held from here to the end, so no other save comes
+    // between the load and this one's.
+    if (!checkearliersave())
+        return exitbusy;
     if (ExitCode result = loadtable(command.operands[0]))
         return result;
     if (command.exporting)

@@ -1,0 +1,322 @@
+// The save's journal, its lock, and the roll-back of a save cut short.
+#include "files/journal.h"
+
+#include "files/fileio.h"
+#include "files/gametables.h"
+#include "files/settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// "PADOJNL" and the layout's version.
+constexpr uint8_t magic[8] = {'P', 'A', 'D', 'O', 'J', 'N', 'L', 1};
+// Magic, whole length, entry count.
+constexpr std::size_t headersize = 16;
+// File, size before, size after, stretch count.
+constexpr std::size_t entrysize = 1 + 8 + 8 + 4;
+// Offset, length.
+constexpr std::size_t stretchsize = 8 + 4;
+constexpr std::size_t checksumsize = 4;
+
+constexpr std::array<uint32_t, 256> crctable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int bit = 0; bit < 8; ++bit)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+// CRC-32 as zlib and PNG compute it.
+uint32_t crc32(const uint8_t* bytes, std::size_t size) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        c = crctable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t get(const uint8_t* at, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+// Reads the journal whole: none when there is no such name at all.
+enum class Found { none, read, unreadable };
+
+Found readjournalfile(std::vector<uint8_t>& bytes) {
+    FileFacts facts;
+    std::FILE* file = fileopen(journalname, "rb", facts);
+    if (!file) {
+        // Something that cannot be opened, or a link that leads nowhere, is
+        // still something there.
+        std::string path;
+        bool exists = false;
+        return resolvepath(journalname, path, exists) && !exists ? Found::none : Found::unreadable;
+    }
+    bytes.resize(static_cast<std::size_t>(facts.size_bytes));
+    bool read = fileread(file, bytes.data(), bytes.size());
+    fileclose(file);
+    return read ? Found::read : Found::unreadable;
+}
+
+// The handle on "gp.exe" that holds the save lock.
+std::FILE* lockfile = nullptr;
+
+// Deals with what an earlier save left, with the lock held: the backup
+// begun, then the journal.
+Recovery recover(const std::string& game, bool searchsettings) {
+    // Only a save makes it, and never leaves it behind when it ends.
+    bool backupcut = fileremove(backuptempname);
+    std::vector<uint8_t> bytes;
+    switch (readjournalfile(bytes)) {
+    case Found::none:
+        return backupcut ? Recovery::interrupted : Recovery::none;
+    case Found::unreadable:
+        return Recovery::leftalone;
+    case Found::read:
+        break;
+    }
+    Journal journal;
+    switch (decodejournal(bytes, journal)) {
+    case JournalBytes::incomplete:
+        // Its save never got to the files.
+        if (fileremove(journalname))
+            syncdirectory();
+        return Recovery::interrupted;
+    case JournalBytes::unusable:
+        return Recovery::leftalone;
+    case JournalBytes::complete:
+        break;
+    }
+    std::string settings;
+    bool exists = false;
+    FileFacts settingsfacts;
+    FileFacts gamefacts;
+    if (!settingspath(settings, exists, searchsettings) ||
+        (exists && (!pathfacts(settings, settingsfacts) || !settingsfacts.regular)) ||
+        !pathfacts(game, gamefacts) || !gamefacts.regular ||
+        !journalfits(journal, gamefacts.size_bytes, exists ? settingsfacts.size_bytes : -1))
+        return Recovery::leftalone;
+    if (!putback(journal, game, settings))
+        return Recovery::notundone;
+    // Both files are the old ones again; a journal that cannot be removed
+    // is rolled back again, to no effect, at the next start.
+    if (fileremove(journalname))
+        syncdirectory();
+    return Recovery::interrupted;
+}
+
+} // namespace
+
+std::vector<uint8_t> encodejournal(const Journal& journal) {
+    std::vector<uint8_t> out(magic, magic + sizeof magic);
+    put(out, 0, 4);
+    put(out, journal.entries.size(), 4);
+    for (const JournalEntry& entry : journal.entries) {
+        put(out, static_cast<uint8_t>(entry.file), 1);
+        put(out, static_cast<uint64_t>(entry.sizebefore), 8);
+        put(out, static_cast<uint64_t>(entry.sizeafter), 8);
+        put(out, entry.stretches.size(), 4);
+        for (const JournalStretch& stretch : entry.stretches) {
+            put(out, static_cast<uint64_t>(stretch.offset), 8);
+            put(out, stretch.bytes.size(), 4);
+            out.insert(out.end(), stretch.bytes.begin(), stretch.bytes.end());
+        }
+    }
+    uint64_t length = out.size() + checksumsize;
+    for (int i = 0; i < 4; ++i)
+        out[8 + i] = static_cast<uint8_t>(length >> (8 * i));
+    put(out, crc32(out.data(), out.size()), 4);
+    return out;
+}
+
+JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) {
+    journal.entries.clear();
+    std::size_t size = bytes.size();
+    // A save writes the whole journal before it goes on: anything short of
+    // that, or what is no journal at all, tells of a save that stopped there.
+    if (size < headersize + checksumsize || std::memcmp(bytes.data(), magic, sizeof magic) != 0 ||
+        get(&bytes[8], 4) != size ||
+        crc32(bytes.data(), size - checksumsize) != get(&bytes[size - checksumsize], 4))
+        return JournalBytes::incomplete;
+
+    std::size_t end = size - checksumsize;
+    std::size_t at = headersize;
+    uint64_t entries = get(&bytes[12], 4);
+    for (uint64_t e = 0; e < entries; ++e) {
+        if (end - at < entrysize)
+            return JournalBytes::unusable;
+        JournalEntry entry;
+        uint8_t file = bytes[at];
+        if (file != static_cast<uint8_t>(JournalFile::settings) &&
+            file != static_cast<uint8_t>(JournalFile::game))
+            return JournalBytes::unusable;
+        entry.file = static_cast<JournalFile>(file);
+        entry.sizebefore = static_cast<int64_t>(get(&bytes[at + 1], 8));
+        entry.sizeafter = static_cast<int64_t>(get(&bytes[at + 9], 8));
+        uint64_t stretches = get(&bytes[at + 17], 4);
+        at += entrysize;
+        if (entry.sizebefore < -1 || entry.sizeafter < 0)
+            return JournalBytes::unusable;
+        for (uint64_t s = 0; s < stretches; ++s) {
+            if (end - at < stretchsize)
+                return JournalBytes::unusable;
+            JournalStretch stretch;
+            stretch.offset = static_cast<int64_t>(get(&bytes[at], 8));
+            uint64_t length = get(&bytes[at + 8], 4);
+            at += stretchsize;
+            if (stretch.offset < 0 || end - at < length)
+                return JournalBytes::unusable;
+            stretch.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+            at += length;
+            entry.stretches.push_back(std::move(stretch));
+        }
+        journal.entries.push_back(std::move(entry));
+    }
+    if (at != end) {
+        journal.entries.clear();
+        return JournalBytes::unusable;
+    }
+    return JournalBytes::complete;
+}
+
+bool journalfits(const Journal& journal, int64_t gpsize, int64_t settingssize) {
+    int games = 0;
+    int settings = 0;
+    for (const JournalEntry& entry : journal.entries) {
+        int64_t limit;
+        if (entry.file == JournalFile::game) {
+            ++games;
+            if ((gpsize != firstbuildsize && gpsize != secondbuildsize) ||
+                entry.sizebefore != gpsize || entry.sizeafter != gpsize)
+                return false;
+            limit = gpsize;
+        } else {
+            ++settings;
+            // In place, the file grows or shrinks only between its two sizes;
+            // one the save made is there or not, up to its full size.
+            int64_t low = entry.sizebefore < 0 ? -1 : std::min(entry.sizebefore, entry.sizeafter);
+            int64_t high = std::max(entry.sizebefore, entry.sizeafter);
+            if (settingssize < low || settingssize > high)
+                return false;
+            limit = entry.sizebefore;
+        }
+        for (const JournalStretch& stretch : entry.stretches)
+            if (stretch.offset > limit ||
+                static_cast<int64_t>(stretch.bytes.size()) > limit - stretch.offset)
+                return false;
+    }
+    return games == 1 && settings <= 1;
+}
+
+bool takesavelock() {
+    if (lockfile)
+        return true;
+    std::FILE* file = fileopen(gamepath.c_str(), "rb");
+    // No game to lock: the save fails on it anyway.
+    if (!file)
+        return true;
+    LockResult result = filelock(file, false);
+    if (result == LockResult::taken) {
+        lockfile = file;
+        return true;
+    }
+    fileclose(file);
+    return result != LockResult::busy;
+}
+
+bool savelockheld() {
+    return lockfile != nullptr;
+}
+
+void releasesavelock() {
+    // Closing the handle releases the lock.
+    fileclose(lockfile);
+}
+
+Recovery recoverinterruptedsave(bool wait) {
+    std::string game = "gp.exe";
+    int64_t size_bytes = 0;
+    if (!lockfile && findfile("gp.exe", game, size_bytes)) {
+        if (std::FILE* file = fileopen(game.c_str(), "rb")) {
+            LockResult result = filelock(file, wait);
+            if (result == LockResult::busy) {
+                fileclose(file);
+                return Recovery::busy;
+            }
+            if (result == LockResult::taken)
+                lockfile = file;
+            else
+                fileclose(file);
+        }
+    }
+    return recover(game, true);
+}
+
+Recovery recoverunderlock() {
+    return recover(gamepath, false);
+}
+
+bool putback(const Journal& journal, const std::string& gamepath, const std::string& settingspath) {
+    bool done = true;
+    bool removed = false;
+    for (const JournalEntry& entry : journal.entries) {
+        const std::string& path = entry.file == JournalFile::game ? gamepath : settingspath;
+        if (entry.sizebefore < 0) {
+            // The save made this file: it goes again.
+            std::string target;
+            bool exists = false;
+            if (!resolvepath(path, target, exists))
+                done = false;
+            else if (exists && fileremove(target))
+                removed = true;
+            else if (exists)
+                done = false;
+            continue;
+        }
+        FileFacts facts;
+        std::FILE* file = fileopen(path.c_str(), "r+b", facts);
+        if (!file) {
+            done = false;
+            continue;
+        }
+        bool written = true;
+        for (const JournalStretch& stretch : entry.stretches)
+            written = written && fileseek(file, stretch.offset) &&
+                      filewrite(file, stretch.bytes.data(), stretch.bytes.size());
+        if (written && facts.size_bytes != entry.sizebefore)
+            written = filetruncate(file, entry.sizebefore);
+        written = written && filesync(file);
+        done = fileclose(file) && written && done;
+    }
+    if (removed && !syncdirectory())
+        done = false;
+    return done;
+}
+
+bool writejournal(const Journal& journal, bool& createdenied) {
+    std::FILE* file = filecreate(journalname, createdenied);
+    if (!file)
+        return false;
+    std::vector<uint8_t> bytes = encodejournal(journal);
+    bool written = filewrite(file, bytes.data(), bytes.size()) && filesync(file);
+    written = fileclose(file) && written;
+    // Its name too is on the disk before either file is touched.
+    written = written && syncdirectory();
+    if (!written)
+        fileremove(journalname);
+    return written;
+}

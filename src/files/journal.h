@@ -1,0 +1,102 @@
+// The save's journal and its lock. A save writes down, before it touches
+// either file, everything needed to put "pado.dta" and "gp.exe" back as they
+// were: their sizes and their old bytes in every range it writes. The
+// journal is put on disk first, then both files are written in place, then
+// the journal is removed. A journal found later belongs to a save that was
+// cut short, and is rolled back: both files are the old ones again, whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One fixed name beside the game files.
+constexpr const char* journalname = "pado.jnl";
+
+// Which of the two files an entry of the journal puts back.
+enum class JournalFile : uint8_t { settings = 1, game = 2 };
+
+// Old bytes of one range of a file, from offset on.
+struct JournalStretch {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// One file as it was before the save: its size (-1 when there was no file,
+// which the save then made), the size the save leaves it at, and its old
+// bytes wherever the save writes or cuts off.
+struct JournalEntry {
+    JournalFile file = JournalFile::settings;
+    int64_t sizebefore = -1;
+    int64_t sizeafter = 0;
+    std::vector<JournalStretch> stretches;
+};
+
+struct Journal {
+    std::vector<JournalEntry> entries;
+};
+
+// The journal's bytes: a header, the entries and a CRC-32 of all before it.
+std::vector<uint8_t> encodejournal(const Journal& journal);
+
+// What a journal's bytes are.
+enum class JournalBytes {
+    // Whole, its checksum and sizes hold.
+    complete,
+    // Cut short, empty, or not a journal at all: the save that wrote it
+    // never got to the files.
+    incomplete,
+    // Whole by its checksum, but not laid out as a save writes one.
+    unusable,
+};
+JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal);
+
+// Whether the journal fits these files: exactly one entry for the game, whose
+// size before and after is the size of gpsize (the size of "gp.exe" now,
+// which must be that of a known build), with every stretch inside it; at
+// most one for the settings file, whose size now (-1: no file) lies between
+// its size before and after the save.
+bool journalfits(const Journal& journal, int64_t gpsize, int64_t settingssize);
+
+// What start-up (or a save, before it writes) found of an earlier save.
+enum class Recovery {
+    // Nothing left behind.
+    none,
+    // A save was cut short; both files are as they were before it (a journal
+    // rolled back, or one that was incomplete removed).
+    interrupted,
+    // A save of another program is running now (only when not waiting).
+    busy,
+    // A journal that does not fit these files (another build of the game,
+    // other sizes), or cannot be read: left alone, and no save is made until
+    // it is removed.
+    leftalone,
+    // A journal that fits but could not be applied: left for the next start,
+    // and no save is made meanwhile.
+    notundone,
+};
+
+// Start-up of pado and pado-table, before the load: takes the save lock on
+// "gp.exe" (waiting for a running save to end, or, without wait, busy at
+// once) and keeps it until releasesavelock, then deals with what an earlier
+// save left: a journal and a backup cut short.
+Recovery recoverinterruptedsave(bool wait);
+// The same for a save that holds the lock, with the game found at start-up.
+Recovery recoverunderlock();
+
+// Takes the lock that keeps two saves apart (a no-op when this program holds
+// it): false when another program's save holds it. A lock that cannot be
+// taken for any other reason (a file system without locks) lets the save go
+// on unlocked, as before.
+bool takesavelock();
+bool savelockheld();
+void releasesavelock();
+
+// Puts both files back as the journal says, and flushes them: true when all
+// of it was done. The paths are those of the files a save writes.
+bool putback(const Journal& journal, const std::string& gamepath, const std::string& settingspath);
+
+// Writes the journal and puts it (with its name) on disk. False with
+// createdenied when the directory takes no new file; false otherwise when it
+// could not be written (then it is removed again).
+bool writejournal(const Journal& journal, bool& createdenied);

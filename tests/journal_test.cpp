@@ -1,0 +1,560 @@
+// The save's journal and lock: a save cut short at any point, by a kill or
+// by an error that persists, leaves both files old or both new once the next
+// start has run; two saves never interleave; a journal that is not whole or
+// does not fit is never applied.
+#include "harness.h"
+
+#include "core/teamtable.h"
+#include "core/windowtitle.h"
+#include "files/fileio.h"
+#include "files/journal.h"
+#include "files/namefile.h"
+#include "files/save.h"
+#include "files/settings.h"
+#include "samplegame.h"
+#include "screen/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* leave = "press 624 192\n";
+constexpr const char* saveandleave = "press 624 0\nrelease\nwait 2000\npress 624 192\n";
+const std::string interrupted = "PADO - the last save was interrupted; nothing was changed";
+const std::string notfitting =
+    "PADO - pado.jnl does not fit these files: no save until it is removed";
+
+// The titles traced, in order, without their times.
+std::vector<std::string> titles(const std::string& trace) {
+    std::vector<std::string> found;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        size_t call = line.find(' ') + 1;
+        if (line.compare(call, 6, "title ") == 0)
+            found.push_back(line.substr(call + 6));
+    }
+    return found;
+}
+
+std::vector<std::string> entries(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
+    TempDir captures;
+    const char* table = std::getenv("PADO_TABLE_COMMAND");
+    std::vector<std::string> command{table && *table ? table : PADO_TABLE};
+    command.insert(command.end(), args.begin(), args.end());
+    return runcommand(dir, command, captures, {.silentinput = true});
+}
+
+// A CSV for pado-table import that changes the performance of team 1 of
+// the table (as the settings file holds it) and nothing else.
+std::string seasoncsv(const std::vector<uint8_t>& table) {
+    std::string text = "team,performance\n";
+    for (int team = 0; team < teamcount; ++team) {
+        TeamRecord record;
+        std::memcpy(&record, &table[sizeof record * team], sizeof record);
+        int performance = record.performance;
+        if (team == 0)
+            performance = performance == 777 ? 778 : 777;
+        text += std::to_string(team + 1) + "," + std::to_string(performance) + "\n";
+    }
+    return text;
+}
+
+// The four states the issue measures a save from.
+enum class State { first, later, linked, refusing };
+const char* statename(State state) {
+    switch (state) {
+    case State::first:
+        return "first save (no pado.dta, no gp.bak)";
+    case State::later:
+        return "later save";
+    case State::linked:
+        return "pado.dta with a second hard link";
+    case State::refusing:
+        return "the directory refuses new files";
+    }
+    return "";
+}
+
+// Runs the save in a child process, as user (when not negative), with the
+// hook armed; its exit status is the number of file operations the save
+// made, or 128 + the signal that ended it.
+int savechild(int user, void (*hook)(int)) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (user >= 0 && (setgid(user) != 0 || setuid(user) != 0))
+            _exit(250);
+        int start = fileoperationcount();
+        setfileoperationhook(hook);
+        savegamedata();
+        setfileoperationhook(nullptr);
+        _exit(std::min(fileoperationcount() - start, 249));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int killat = 0;
+void killhook(int number) {
+    if (number == killat)
+        raise(SIGKILL);
+}
+
+class Journaled : public testing::Test {
+  protected:
+    TempDir dir;
+    TempDir captures;
+    std::vector<uint8_t> oldgame;
+    std::vector<uint8_t> oldsettings;
+    std::vector<uint8_t> newsettings;
+    std::vector<uint8_t> newgame;
+
+    void SetUp() override {
+        makesamplegame(dir);
+        ASSERT_TRUE(headlesstrace(captures / "trace"));
+        oldgame = readbytes(dir / "gp.exe");
+        InDirectory in(dir.path);
+        resetteamtable();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(loadgamedata(), exitok);
+        ASSERT_EQ(readnames(samplenamefilename), exitok);
+        testing::internal::GetCapturedStdout();
+        oldsettings = tablebytes();
+        // An edit in every table the save writes.
+        teamtable[0].performance = static_cast<int16_t>(teamtable[0].performance + 1);
+        teamtable[17].livery[3] ^= 0x55;
+        teamtable[4].qrating[1] = static_cast<int8_t>(teamtable[4].qrating[1] % 34 + 1);
+        teamtable[9].rrating[0] = static_cast<int8_t>(teamtable[9].rrating[0] % 34 + 1);
+        std::swap(teamtable[2].drivernumber[0], teamtable[3].drivernumber[1]);
+        newsettings = tablebytes();
+    }
+
+    void TearDown() override {
+        chmod(dir.path.c_str(), 0755);
+        chown(dir.path.c_str(), 0, 0);
+    }
+
+    // The directory as the state has it before the save.
+    void prepare(State state) {
+        chmod(dir.path.c_str(), 0755);
+        for (const std::string& name : entries(dir))
+            if (name != samplenamefilename)
+                fs::remove(dir / name);
+        writebytes(dir / "gp.exe", oldgame);
+        if (state != State::first)
+            writebytes(dir / "pado.dta", oldsettings);
+        if (state == State::later || state == State::linked)
+            writebytes(dir / "gp.bak", oldgame);
+        if (state == State::linked)
+            fs::create_hard_link(dir / "pado.dta", dir / "other.dta");
+        if (state == State::refusing) {
+            for (const char* name : {"gp.exe", "pado.dta"})
+                ASSERT_EQ(chown((dir / name).c_str(), nobody, nobody), 0);
+            ASSERT_EQ(chown(dir.path.c_str(), 0, 0), 0);
+        }
+    }
+
+    int user(State state) const { return state == State::refusing ? nobody : -1; }
+
+    bool settingsold(State state) {
+        return state == State::first ? !fs::exists(dir / "pado.dta")
+                                     : readbytes(dir / "pado.dta") == oldsettings;
+    }
+};
+
+TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) {
+    InDirectory in(dir.path);
+    std::ostringstream table;
+    table << "| state before the save | kill points | gp.exe mixed | pado.dta mixed | "
+             "one old, one new | gp.bak truncated | files left behind |\n"
+          << "|---|---|---|---|---|---|---|\n";
+    for (State state : {State::first, State::later, State::linked, State::refusing}) {
+        const std::string name = statename(state);
+        prepare(state);
+        int operations = savechild(user(state), nullptr);
+        ASSERT_LT(operations, 128) << name;
+        newgame = readbytes(dir / "gp.exe");
+        ASSERT_EQ(readbytes(dir / "pado.dta"), newsettings) << name;
+        ASSERT_NE(newgame, oldgame) << name;
+
+        int gamemixed = 0, settingsmixed = 0, pairmixed = 0, backuptruncated = 0, left = 0;
+        for (int k = 1; k <= operations; ++k) {
+            prepare(state);
+            killat = fileoperationcount() + k;
+            ASSERT_EQ(savechild(user(state), killhook), 128 + SIGKILL) << name << " " << k;
+            const std::string where = name + ", killed before operation " + std::to_string(k);
+            bool evidence = fs::exists(dir / "pado.jnl") || fs::exists(dir / "gp.bak.tmp");
+
+            RunResult run = runheadless(dir, leave, {"names.nam"}, {.uid = user(state)});
+            EXPECT_EQ(run.status, 0) << where << run.out;
+            std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+            bool gameold = game == oldgame, gamenew = game == newgame;
+            bool setold = settingsold(state);
+            bool setnew = readbytes(dir / "pado.dta") == newsettings;
+            gamemixed += !gameold && !gamenew;
+            settingsmixed += !setold && !setnew;
+            bool consistent = (gameold && setold) || (gamenew && setnew);
+            pairmixed += !consistent && (gameold || gamenew) && (setold || setnew);
+            bool backup = fs::exists(dir / "gp.bak");
+            backuptruncated += backup && readbytes(dir / "gp.bak") != oldgame;
+            bool leftover = fs::exists(dir / "pado.jnl") || fs::exists(dir / "gp.bak.tmp");
+            left += leftover;
+            std::vector<std::string> shown = titles(run.trace);
+            if (state != State::refusing) {
+                EXPECT_TRUE(consistent) << where;
+                EXPECT_FALSE(leftover) << where;
+                EXPECT_TRUE(!backup || readbytes(dir / "gp.bak") == oldgame) << where;
+                // The title says what happened: a save cut short, or nothing.
+                EXPECT_EQ(shown, evidence ? std::vector<std::string>{interrupted}
+                                          : std::vector<std::string>{})
+                    << where;
+            } else {
+                // In place without a journal: a kill may leave the two files
+                // apart, and the start says so where the game shows it.
+                EXPECT_FALSE(evidence || leftover || backup) << where;
+                if (!consistent) {
+                    EXPECT_EQ(shown, std::vector<std::string>{"PADO *"}) << where;
+                }
+            }
+            if (state == State::linked) {
+                EXPECT_EQ(readbytes(dir / "other.dta"), readbytes(dir / "pado.dta")) << where;
+            }
+        }
+        table << "| " << name << " | " << operations << " | " << gamemixed << " | " << settingsmixed
+              << " | " << pairmixed << " | "
+              << (state == State::first ? std::to_string(backuptruncated) : "—") << " | " << left
+              << " |\n";
+    }
+    std::cout << "A kill before each file operation of one save, then one start:\n" << table.str();
+}
+
+TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
+    InDirectory in(dir.path);
+    for (State state : {State::first, State::later, State::linked}) {
+        const std::string name = statename(state);
+        prepare(state);
+        int start = fileoperationcount();
+        ASSERT_EQ(savegamedata().result, SaveResult::saved) << name;
+        int operations = fileoperationcount() - start;
+        newgame = readbytes(dir / "gp.exe");
+        for (int k = 1; k <= operations; ++k) {
+            prepare(state);
+            failfileoperationsfrom(k);
+            SaveOutcome outcome = savegamedata();
+            failfileoperation(0);
+            const std::string where = name + ", failing from operation " + std::to_string(k);
+            EXPECT_EQ(gamefile, nullptr) << where;
+            EXPECT_FALSE(savelockheld()) << where;
+            RunResult run = runheadless(dir, leave, {"names.nam"});
+            EXPECT_EQ(run.status, 0) << where;
+            std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+            bool bothold = game == oldgame && settingsold(state);
+            bool bothnew = game == newgame && readbytes(dir / "pado.dta") == newsettings;
+            EXPECT_TRUE(bothold || bothnew) << where;
+            // Only a save that got both files on the disk says it saved.
+            if (outcome.result == SaveResult::saved) {
+                EXPECT_TRUE(bothnew) << where;
+            }
+            EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << where;
+            EXPECT_FALSE(fs::exists(dir / "gp.bak.tmp")) << where;
+            if (fs::exists(dir / "gp.bak")) {
+                EXPECT_EQ(readbytes(dir / "gp.bak"), oldgame) << where;
+            }
+        }
+    }
+}
+
+// Stops the save, the first time it goes on with the settings file written
+// whole and the game not yet, with the journal on the disk.
+std::vector<uint8_t> pausedsettings;
+bool paused = false;
+void pausehook(int) {
+    if (!paused && fs::exists("pado.jnl") && readbytes("pado.dta") == pausedsettings) {
+        paused = true;
+        raise(SIGSTOP);
+    }
+}
+
+TEST_F(Journaled, ASecondSaveWhileOneRunsIsRefusedAndTheFirstCompletes) {
+    InDirectory in(dir.path);
+    prepare(State::later);
+    pausedsettings = newsettings;
+    std::fflush(nullptr);
+    pid_t editor = fork();
+    if (editor == 0) {
+        setfileoperationhook(pausehook);
+        SaveOutcome outcome = savegamedata();
+        _exit(outcome.result == SaveResult::saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(editor, &status, WUNTRACED), editor);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(fs::exists(dir / "pado.jnl"));
+    const std::vector<uint8_t> midgame = readbytes(dir / "gp.exe");
+
+    // pado-table beside it: refused at once, with a status of its own.
+    const std::string csv = captures / "season.csv";
+    writetext(csv, seasoncsv(newsettings));
+    RunResult table = runtable(dir, {"import", "names.nam", csv});
+    EXPECT_EQ(table.status, 14);
+    EXPECT_EQ(table.err, "pado-table: another save is in progress; try again when it has ended\n");
+    RunResult exported = runtable(dir, {"export", "names.nam"});
+    EXPECT_EQ(exported.status, 14);
+    EXPECT_EQ(exported.out, "");
+
+    // A second save of this program: the low tone and the title.
+    SaveOutcome second = savegamedata();
+    EXPECT_EQ(second.result, SaveResult::busy);
+    EXPECT_EQ(savetitle(second, {0, 0, 0}), "PADO - not saved: another save is in progress");
+    EXPECT_NE(readtext(captures / "trace").find("sound 100\n"), std::string::npos);
+    EXPECT_EQ(readbytes(dir / "gp.exe"), midgame);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), newsettings);
+
+    // The editor started now waits for the save to end, then loads its table.
+    std::atomic<bool> ended = false;
+    RunResult started;
+    std::thread starting([&] {
+        started = runheadless(dir, leave, {"names.nam"});
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(ended);
+
+    kill(editor, SIGCONT);
+    ASSERT_EQ(waitpid(editor, &status, 0), editor);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    starting.join();
+    EXPECT_EQ(started.status, 0);
+    EXPECT_EQ(titles(started.trace), std::vector<std::string>{});
+
+    // The first save is whole, nothing of the second got in.
+    EXPECT_EQ(readbytes(dir / "pado.dta"), newsettings);
+    newgame = readbytes(dir / "gp.exe");
+    EXPECT_NE(newgame, oldgame);
+    EXPECT_EQ(entries(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
+    // Now the import may save.
+    EXPECT_EQ(runtable(dir, {"import", "names.nam", csv}).status, 0);
+}
+
+// The journal a save of the edited table would write over the old files.
+Journal journalof(const std::vector<uint8_t>& settingsbefore,
+                  const std::vector<uint8_t>& gamebefore, int64_t gamesize,
+                  const GameTableOffsets& at) {
+    Journal journal;
+    JournalEntry settings;
+    settings.file = JournalFile::settings;
+    settings.sizebefore = static_cast<int64_t>(settingsbefore.size());
+    settings.sizeafter = 2360;
+    settings.stretches.push_back({0, settingsbefore});
+    journal.entries.push_back(settings);
+    JournalEntry game;
+    game.file = JournalFile::game;
+    game.sizebefore = game.sizeafter = gamesize;
+    for (auto [offset, size] : {std::pair{at.marker, 5},
+                                {at.performance, 36},
+                                {at.qratings, 36},
+                                {at.rratings, 36},
+                                {at.colours, 288},
+                                {at.drivernumbers, 36}}) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            bytes[i] =
+                offset + i < static_cast<int32_t>(gamebefore.size()) ? gamebefore[offset + i] : 0;
+        game.stretches.push_back({offset, bytes});
+    }
+    journal.entries.push_back(game);
+    return journal;
+}
+
+TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
+    // The files as a save cut short between them leaves them.
+    prepare(State::later);
+    {
+        InDirectory in(dir.path);
+        ASSERT_EQ(savegamedata().result, SaveResult::saved);
+    }
+    newgame = readbytes(dir / "gp.exe");
+    std::vector<uint8_t> mixed = oldgame;
+    std::copy(newgame.begin(), newgame.begin() + 155000, mixed.begin());
+    writebytes(dir / "gp.exe", mixed);
+    writebytes(dir / "pado.jnl",
+               encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
+
+    RunResult run = runheadless(dir, leave, {"names.nam"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(titles(run.trace), std::vector<std::string>{interrupted});
+    EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings);
+    EXPECT_EQ(entries(dir),
+              (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
+
+    // The title says so until the first edit.
+    writebytes(dir / "gp.exe", mixed);
+    writebytes(dir / "pado.dta", newsettings);
+    writebytes(dir / "pado.jnl",
+               encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
+    run = runheadless(dir,
+                      "press 330 50\nrelease\nwait 400\npress 260 50\nrelease\nwait 400\n" +
+                          std::string(leave),
+                      {"names.nam"});
+    EXPECT_EQ(titles(run.trace), (std::vector<std::string>{interrupted, "PADO *", "PADO"}));
+
+    // pado-table says so on standard error, and goes on.
+    writebytes(dir / "gp.exe", mixed);
+    writebytes(dir / "pado.jnl",
+               encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
+    RunResult table = runtable(dir, {"export", "names.nam"});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.err, "pado-table: the last save was interrupted; nothing was changed\n");
+    EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame);
+    EXPECT_FALSE(fs::exists(dir / "pado.jnl"));
+}
+
+TEST_F(Journaled, BadJournalsAreNeverApplied) {
+    // What start-up must do with each: remove it (a save that never got to
+    // the files), or leave it alone and refuse to save.
+    std::vector<uint8_t> whole =
+        encodejournal(journalof(newsettings, oldgame, firstbuildsize, firstbuildoffsets));
+    std::vector<uint8_t> truncated(whole.begin(), whole.begin() + whole.size() / 2);
+    std::vector<uint8_t> badsum = whole;
+    badsum[100] ^= 1;
+    std::vector<uint8_t> garbage(3000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+    std::vector<uint8_t> otherbuild =
+        encodejournal(journalof(newsettings, oldgame, secondbuildsize, secondbuildoffsets));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool removed;
+        bool settingsgone;
+    } cases[] = {
+        {"empty", {}, true, false},
+        {"truncated", truncated, true, false},
+        {"wrong checksum", badsum, true, false},
+        {"garbage", garbage, true, false},
+        {"sizes of the other build", otherbuild, false, false},
+        // It had a settings file to put back; there is none.
+        {"no settings file", whole, false, true},
+    };
+    for (const auto& c : cases) {
+        prepare(State::later);
+        if (c.settingsgone)
+            fs::remove(dir / "pado.dta");
+        writebytes(dir / "pado.jnl", c.bytes);
+        auto unchanged = [&] {
+            return readbytes(dir / "gp.exe") == oldgame &&
+                   (c.settingsgone ? !fs::exists(dir / "pado.dta")
+                                   : readbytes(dir / "pado.dta") == oldsettings);
+        };
+        if (c.removed) {
+            RunResult run = runheadless(dir, leave, {"names.nam"});
+            EXPECT_EQ(run.status, 0) << c.what;
+            EXPECT_TRUE(unchanged()) << c.what;
+            EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << c.what;
+            EXPECT_EQ(titles(run.trace), std::vector<std::string>{interrupted}) << c.what;
+            continue;
+        }
+        RunResult run = runheadless(dir, saveandleave, {"names.nam"});
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_TRUE(unchanged()) << c.what;
+        EXPECT_EQ(readbytes(dir / "pado.jnl"), c.bytes) << c.what;
+        EXPECT_EQ(
+            titles(run.trace),
+            (std::vector<std::string>{
+                notfitting, "PADO - not saved: pado.jnl from an unfinished save is in the way"}))
+            << c.what << run.trace;
+        EXPECT_NE(run.trace.find("sound 100\n"), std::string::npos) << c.what;
+
+        RunResult exported = runtable(dir, {"export", "names.nam"});
+        EXPECT_EQ(exported.status, 0) << c.what;
+        EXPECT_EQ(exported.err, "pado-table: pado.jnl does not fit these files; it is left alone, "
+                                "and nothing is saved until it is removed\n")
+            << c.what;
+        writetext(captures / "season.csv", seasoncsv(oldsettings));
+        RunResult imported = runtable(dir, {"import", "names.nam", captures / "season.csv"});
+        EXPECT_EQ(imported.status, 15) << c.what;
+        EXPECT_TRUE(unchanged()) << c.what;
+        EXPECT_EQ(readbytes(dir / "pado.jnl"), c.bytes) << c.what;
+    }
+}
+
+// A save writes both files in place: every name, the owner, group, mode and
+// the ACL stay.
+TEST_F(Journaled, AnAclAndASecondHardLinkAreKept) {
+    prepare(State::later);
+    fs::create_hard_link(dir / "pado.dta", dir / "other.dta");
+    // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as setfacl
+    // -m u:nobody:rw writes it.
+    std::vector<uint8_t> acl;
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(2, 4);
+    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, 0xFFFFFFFFu},
+                                 {0x02u, 6u, 65534u},
+                                 {0x04u, 4u, 0xFFFFFFFFu},
+                                 {0x10u, 6u, 0xFFFFFFFFu},
+                                 {0x20u, 4u, 0xFFFFFFFFu}}) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    const std::string settings = dir / "pado.dta";
+    if (setxattr(settings.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no ACL: " << std::strerror(errno);
+    struct stat before;
+    ASSERT_EQ(stat(settings.c_str(), &before), 0);
+
+    RunResult run = runheadless(dir, saveandleave, {"names.nam"});
+    EXPECT_NE(run.trace.find("sound 600\n"), std::string::npos) << run.trace;
+    EXPECT_EQ(readbytes(settings), oldsettings);
+    std::vector<uint8_t> kept(acl.size() + 16);
+    ssize_t size = getxattr(settings.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GT(size, 0);
+    kept.resize(static_cast<size_t>(size));
+    EXPECT_EQ(kept, acl);
+    struct stat after;
+    ASSERT_EQ(stat(settings.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(readbytes(dir / "other.dta"), readbytes(settings));
+    // The user named in it may still write it, as that user's own save shows.
+    ASSERT_EQ(chown((dir / "gp.exe").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    std::vector<uint8_t> saved = readbytes(settings);
+    RunResult asnobody =
+        runheadless(dir, "press 330 50\nrelease\nwait 400\n" + std::string(saveandleave),
+                    {"names.nam"}, {.uid = nobody});
+    EXPECT_NE(asnobody.trace.find("sound 600\n"), std::string::npos) << asnobody.trace;
+    EXPECT_NE(readbytes(settings), saved);
+}
+
+} // namespace
