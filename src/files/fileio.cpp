@@ -422,16 +422,28 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
 bool filerename(const std::string& from, const std::string& to) {
     if (injectedfailure())
         return false;
+#ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false;
+#endif
     // A file system that cannot rename without replacing: a second name,
     // which is never made over an existing one, then the first one removed.
-    if (link(from.c_str(), to.c_str()) != 0)
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != ENOSYS && errno != ENOTSUP &&
+        errno != EOPNOTSUPP)
         return false;
-    unlink(from.c_str());
-    return true;
+    // Nor hard links (FAT, the browser's file system): the name is looked
+    // for first. Every save holds the save lock, so no other save makes it
+    // in between.
+    struct stat existing {};
+    if (lstat(to.c_str(), &existing) == 0 || errno != ENOENT)
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool filereplace(const std::string& from, const std::string& to) {
