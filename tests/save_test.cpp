@@ -140,6 +140,15 @@ TEST(SaveStartup, NewSettingsFileKeepsTheOldOnesPermissions) {
     TempDir dir;
     makesamplegame(dir);
     EXPECT_EQ(runheadless(dir, saveandexit, {"names.nam"}).status, 0);
+    // Made new, pado.dta and gp.bak are read and write as the file mask
+    // allows, never executable.
+    mode_t mask = umask(0);
+    umask(mask);
+    for (const char* name : {"pado.dta", "gp.bak"}) {
+        struct stat made;
+        ASSERT_EQ(stat((dir / name).c_str(), &made), 0) << name;
+        EXPECT_EQ(made.st_mode & 0777, 0666u & ~mask) << name;
+    }
     chmod((dir / "pado.dta").c_str(), 0640);
     EXPECT_EQ(runheadless(dir, saveandexit, {"names.nam"}).status, 0);
     struct stat info;
