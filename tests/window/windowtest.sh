@@ -71,7 +71,8 @@ startxvfb() {
     flock -w 60 9 || true
     for n in $(seq 90 189); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" &
+        # The server must not hold the start lock for its whole life.
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" 9>&- &
         xvfb=$!
         for _ in $(seq 100); do
             kill -0 "$xvfb" 2>/dev/null || break
