@@ -34,7 +34,9 @@ leave="630 195"
 # The window id of a message box of pado's (titled "pado"), once one shows
 # within $1 seconds; empty when none does.
 findbox() {
-    local tries=$(($1 * 10)) id
+    local tries id
+    # At least one look, also for no wait at all.
+    tries=$(awk -v s="$1" 'BEGIN { n = int(s * 10); print n > 0 ? n : 1 }')
     for _ in $(seq "$tries"); do
         id=$(xwininfo -root -tree | awk '$2 == "\"pado\":" { print $1; exit }')
         [ -n "$id" ] && echo "$id" && return 0
@@ -75,10 +77,19 @@ choosefile() {
     xdotool key Return
 }
 
-# Closes the window as its close button or Alt+F4 would.
+# Closes the window as its close button or Alt+F4 would. A key sent while
+# the window manager is still giving it the focus may go nowhere: Alt+F4
+# again until pado ends or asks.
 closewindow() {
-    xdotool windowactivate --sync "$window"
-    xdotool key alt+F4
+    for _ in $(seq 5); do
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        sleep 0.3
+        xdotool key alt+F4
+        for _ in $(seq 30); do
+            kill -0 "$app" 2>/dev/null || return 0
+            [ -n "$(findbox 0.1)" ] && return 0
+        done
+    done
 }
 
 # Presses a key ($1) in the box $2.

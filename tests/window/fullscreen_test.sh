@@ -2,8 +2,8 @@
 # Full screen and the title bar of the real window, under Xvfb with a window
 # manager (openbox): F11 and Alt+Enter switch to borderless full screen and
 # back, and a press on a team row selects that row in either state, the screen
-# centred between black bars in full screen. Then an edit and a save must show
-# in the window's title.
+# centred between black bars in full screen and in a window wider than 4:3.
+# Then an edit and a save must show in the window's title.
 #
 #   fullscreen_test.sh PADO PADO_HEADLESS PADO_MKGAME
 set -euo pipefail
@@ -109,6 +109,15 @@ for i in "${!rows[@]}"; do
     [ "$differing" = 0 ] ||
         fail "after ${keys[$i]}, row ${rows[$i]}: screen differs from the scripted one in $differing pixels"
 done
+
+# A window wider than 4:3: the screen centred between black bars at the
+# sides, the presses mapped into it.
+xdotool windowsize "$window" 1100 500
+waitsize 1100 500
+sleep 0.3
+clickplaced "${rows[3]}"
+differing=$(screendiffers "$work/expected3.png")
+[ "$differing" = 0 ] || fail "in a wide window the screen differs from the scripted one in $differing pixels"
 
 # The title bar: plain at start, marked after an edit, the outcome after "W".
 title() { xdotool getwindowname "$window"; }
