@@ -36,7 +36,7 @@ leave="630 195"
 findbox() {
     local tries id
     # At least one look, also for no wait at all.
-    tries=$(awk -v s="$1" 'BEGIN { n = int(s * 10); print n > 0 ? n : 1 }')
+    tries=$(awk -v s="$1" 'BEGIN { n = int(s * 10); print (n > 0 ? n : 1) }')
     for _ in $(seq "$tries"); do
         id=$(xwininfo -root -tree | awk '$2 == "\"pado\":" { print $1; exit }')
         [ -n "$id" ] && echo "$id" && return 0
