@@ -153,9 +153,10 @@ class Journaled : public testing::Test {
         newsettings = tablebytes();
     }
 
+    // The directory back to root's, so that it can be removed.
     void TearDown() override {
-        chmod(dir.path.c_str(), 0755);
-        chown(dir.path.c_str(), 0, 0);
+        EXPECT_EQ(chmod(dir.path.c_str(), 0755), 0);
+        EXPECT_EQ(chown(dir.path.c_str(), 0, 0), 0);
     }
 
     // The directory as the state has it before the save.
