@@ -61,18 +61,19 @@ fail() {
 
 # Starts Xvfb on a free display from :90 upwards, never on a low one that may
 # be someone's desktop, and points DISPLAY at it. The tests start their
-# servers one at a time (a lock held while a server starts): a server that
-# loses a race for a number removes the winner's socket as it exits, and the
-# winner is then unreachable by name. A server of someone else's that races
-# anyway exits at once, and the next number is tried.
+# servers one at a time (a lock held while a server starts), so two of them
+# never race for one number; a server of someone else's that races anyway
+# exits at once, and the next number is tried.
 startxvfb() {
     local n
     exec 9>/tmp/.pado-xvfb-start.lock
     flock -w 60 9 || true
     for n in $(seq 90 189); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        # The server must not hold the start lock for its whole life.
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.log" 9>&- &
+        # The server must not hold the start lock for its whole life. Without
+        # -noreset it resets when its last client leaves (the check below),
+        # and a client connecting meanwhile (the window manager) is refused.
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
         xvfb=$!
         for _ in $(seq 100); do
             kill -0 "$xvfb" 2>/dev/null || break
