@@ -144,6 +144,25 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
     return result;
 }
 
+RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
+    TempDir captures;
+    const char* table = std::getenv("PADO_TABLE_COMMAND");
+    std::vector<std::string> command{table && *table ? table : PADO_TABLE};
+    command.insert(command.end(), args.begin(), args.end());
+    return runcommand(dir, command, captures, {.silentinput = true});
+}
+
+std::vector<std::string> titles(const std::string& trace) {
+    std::vector<std::string> found;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        size_t call = line.find(' ') + 1;
+        if (line.compare(call, 6, "title ") == 0)
+            found.push_back(line.substr(call + 6));
+    }
+    return found;
+}
+
 testing::AssertionResult matchesreference(const std::string& name, const std::string& actual) {
     const std::string reference =
         std::string(PADO_SOURCE_DIR) + "/tests/reference/" + name + ".png";

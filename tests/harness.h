@@ -72,6 +72,12 @@ RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const
 // Runs pado-headless in dir with the script and the program arguments.
 RunResult runheadless(const TempDir& dir, const std::string& script,
                       const std::vector<std::string>& args, const RunOptions& options = {});
+// Runs pado-table in dir. Its standard input is a pipe nobody writes to, so a
+// key wait would hang the test rather than pass unseen. PADO_TABLE_COMMAND
+// runs another build in its place, such as the Windows one through Wine.
+RunResult runtable(const TempDir& dir, const std::vector<std::string>& args);
+// The window titles of a pado-headless trace, in order, without their times.
+std::vector<std::string> titles(const std::string& trace);
 
 // Compares the screen image at actual with the reviewed picture
 // tests/reference/NAME.png. A missing reference is written there for review;

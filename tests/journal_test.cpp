@@ -39,32 +39,12 @@ const std::string interrupted = "PADO - the last save was interrupted; nothing w
 const std::string notfitting =
     "PADO - pado.jnl does not fit these files: no save until it is removed";
 
-// The titles traced, in order, without their times.
-std::vector<std::string> titles(const std::string& trace) {
-    std::vector<std::string> found;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        size_t call = line.find(' ') + 1;
-        if (line.compare(call, 6, "title ") == 0)
-            found.push_back(line.substr(call + 6));
-    }
-    return found;
-}
-
 std::vector<std::string> entries(const TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
-    TempDir captures;
-    const char* table = std::getenv("PADO_TABLE_COMMAND");
-    std::vector<std::string> command{table && *table ? table : PADO_TABLE};
-    command.insert(command.end(), args.begin(), args.end());
-    return runcommand(dir, command, captures, {.silentinput = true});
 }
 
 // A CSV for pado-table import that changes the performance of team 1 of

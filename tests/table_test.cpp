@@ -28,17 +28,6 @@
 
 namespace {
 
-// Runs pado-table in dir. Its standard input is a pipe nobody writes to, so a
-// key wait would hang the test rather than pass unseen. PADO_TABLE_COMMAND
-// runs another build in its place, such as the Windows one through Wine.
-RunResult runtable(const TempDir& dir, const std::vector<std::string>& args) {
-    TempDir captures;
-    const char* table = std::getenv("PADO_TABLE_COMMAND");
-    std::vector<std::string> command{table && *table ? table : PADO_TABLE};
-    command.insert(command.end(), args.begin(), args.end());
-    return runcommand(dir, command, captures, {.silentinput = true});
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::size_t start = 0;

@@ -30,18 +30,6 @@ std::string scriptof(const std::vector<const char*>& presses) {
     return script + "press " + leave + "\n";
 }
 
-// The titles traced, in order, without their times.
-std::vector<std::string> titles(const std::string& trace) {
-    std::vector<std::string> found;
-    std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-        size_t call = line.find(' ') + 1;
-        if (line.compare(call, 6, "title ") == 0)
-            found.push_back(line.substr(call + 6));
-    }
-    return found;
-}
-
 // The sample game's table with its names, as start-up would load it.
 void loadsample(const TempDir& dir) {
     InDirectory in(dir.path);

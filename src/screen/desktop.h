@@ -10,7 +10,6 @@
 // (a menu entry, Explorer, --choose): every message a console would show is
 // also put in a message box. Set by main before start-up.
 void setdesktopstart();
-bool desktopstart();
 
 // Shows text in a message box titled "pado" and waits until it is closed.
 // Writes the text to standard error when no box can be shown.

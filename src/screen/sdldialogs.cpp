@@ -16,10 +16,6 @@ void setdesktopstart() {
     fromdesktop = true;
 }
 
-bool desktopstart() {
-    return fromdesktop;
-}
-
 void showmessagebox(const std::string& text) {
     // SDL shows a box without the video system started; in the editor's
     // window, the box belongs to it.

@@ -225,6 +225,7 @@ PressInfo querypress() {
     if (stale)
         present();
     applycursor();
+    seticononce();
     openaudioonce();
     if (!buttondown && !latched) {
         // The event loop must see the button up once after a release (it

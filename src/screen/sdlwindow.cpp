@@ -20,6 +20,13 @@
 SDL_Window* window = nullptr;
 bool stale = false;
 
+namespace {
+
+// The icon has been given to the window opened last.
+bool icontried = false;
+
+} // namespace
+
 #ifdef PADO_TIMING
 // The timing build (pado-timing, built by bench/ only; the editor itself is
 // never built with it) writes timestamps to standard error for the
@@ -355,9 +362,15 @@ std::string displayreasons() {
     return reasons;
 }
 
+} // namespace
+
 // The window's icon, drawn from the same source as the icons of the
-// desktop's menus and of the Windows program.
-void seticon() {
+// desktop's menus and of the Windows program. Drawing it takes several
+// milliseconds, so it is set once the first frame is shown, not before.
+void seticononce() {
+    if (icontried || !window)
+        return;
+    icontried = true;
     constexpr int size = 64;
     std::vector<uint8_t> pixels = drawicon(size);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
@@ -367,8 +380,6 @@ void seticon() {
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
 }
-
-} // namespace
 
 bool backendopen() {
     if (window)
@@ -438,7 +449,7 @@ bool backendopen() {
     // Keyboard text input is of no use here and may bring up an input method.
     SDL_StopTextInput();
 
-    seticon();
+    icontried = false;
     stale = true;
     resetinput();
     return true;

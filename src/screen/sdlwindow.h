@@ -18,6 +18,8 @@ extern bool stale;
 
 // Shows the framebuffer letterboxed in the window (sdlwindow.cpp).
 void present();
+// Gives the window pado's icon, once; called when the first frame is shown.
+void seticononce();
 // Borderless full screen on the window's display and back.
 void togglefullscreen();
 // Window coordinates to mouse units; false outside the screen (on the black
