@@ -147,7 +147,15 @@ startnamefile() {
 case $case in
 portal*)
     dialogclass=xdg-desktop-portal-gtk
-    launcher=(dbus-run-session -- env XDG_CURRENT_DESKTOP=GNOME)
+    # The portal is started and asked once before pado runs: its own start
+    # takes from a fraction of a second to over ten on a busy machine, and
+    # pado rightly turns to zenity when it does not answer within ten.
+    launcher=(dbus-run-session -- env XDG_CURRENT_DESKTOP=GNOME sh -c '
+        dbus-send --session --print-reply=literal --reply-timeout=60000 \
+            --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+            org.freedesktop.DBus.Properties.Get \
+            string:org.freedesktop.portal.FileChooser string:version >/dev/null || exit 125
+        exec "$@"' portal)
     case=${case#portal}
     case=${case#-}
     case=${case:-choose}
