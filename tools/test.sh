@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 installpackages $buildpackages $tablepackages xvfb xauth xdotool imagemagick openbox x11-utils clang libclang-rt-14-dev \
-    zenity dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk desktop-file-utils appstream
+    zenity dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk python3-gi gir1.2-glib-2.0 desktop-file-utils appstream
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPADO_WERROR=ON >/dev/null

@@ -220,10 +220,39 @@ DialogResult awaitresponse(DBusConnection* bus, const std::string& requestpath, 
     }
 }
 
+// Whether the portal runs and has a file chooser. Asking it starts it where
+// the bus starts services on demand; a first start can take many seconds on
+// a busy machine, and asking with the dialog itself then would risk its
+// coming up after another program's dialog has been shown.
+bool portalready(DBusConnection* bus) {
+    DBusMessage* call = dbus_message_new_method_call("org.freedesktop.portal.Desktop",
+                                                     "/org/freedesktop/portal/desktop",
+                                                     "org.freedesktop.DBus.Properties", "Get");
+    if (!call)
+        return false;
+    const char* interface = "org.freedesktop.portal.FileChooser";
+    const char* property = "version";
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                             DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 30000, &error);
+    dbus_error_free(&error);
+    dbus_message_unref(call);
+    if (!reply)
+        return false;
+    dbus_message_unref(reply);
+    return true;
+}
+
 DialogResult portaldialog(std::string& path) {
     DBusConnection* bus = opensessionbus();
     if (!bus)
         return DialogResult::unavailable;
+    if (!portalready(bus)) {
+        closebus(bus);
+        return DialogResult::unavailable;
+    }
     // The request's object path is known before the call, so the answer
     // cannot arrive before we listen for it.
     std::string sender = dbus_bus_get_unique_name(bus) + 1;

@@ -12,6 +12,8 @@
 #   portal       as choose, through the desktop portal's dialog
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
+#   slowportal   a portal that takes twelve seconds to start is waited for,
+#                and the file it answers opens the editor
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    closing an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
@@ -23,6 +25,7 @@ case=$1
 pado=$(readlink -f "$2")
 headless=$(readlink -f "$3")
 mkgame=$(readlink -f "$4")
+here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
 . "$(dirname "$0")/windowtest.sh"
@@ -162,7 +165,43 @@ portal*)
     ;;
 esac
 
+# A bus of the test's own whose only service is a slow portal.
+if [ "$case" = slowportal ]; then
+    mkdir "$work/services"
+    cat >"$work/services/org.freedesktop.portal.Desktop.service" <<EOF
+[D-BUS Service]
+Name=org.freedesktop.portal.Desktop
+Exec=/usr/bin/python3 $here/slowportal.py 12 $work/real/names.nam $work/portal.log
+EOF
+    cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$work/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    launcher=(dbus-run-session --config-file="$work/bus.conf" --)
+fi
+
 case $case in
+slowportal)
+    startchoose
+    findwindow 40
+    [ "$(cat "$work/portal.log")" = "Choose the name file in your game's directory" ] ||
+        fail "the portal was asked: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    unchanged
+    ;;
 choose)
     mkdir "$work/nogame"
     cp "$work/real/names.nam" "$work/nogame/"

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""A desktop portal that takes its time to start: it sleeps DELAY seconds
+before it takes its bus name, then answers every OpenFile with CHOSEN and
+writes the dialog's title to LOG.
+
+    slowportal.py DELAY CHOSEN LOG
+"""
+import sys
+import time
+import urllib.parse
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+INTERFACES = """
+<node>
+  <interface name="org.freedesktop.portal.FileChooser">
+    <method name="OpenFile">
+      <arg type="s" name="parent_window" direction="in"/>
+      <arg type="s" name="title" direction="in"/>
+      <arg type="a{sv}" name="options" direction="in"/>
+      <arg type="o" name="handle" direction="out"/>
+    </method>
+    <property name="version" type="u" access="read"/>
+  </interface>
+</node>
+"""
+
+delay, chosen, log = float(sys.argv[1]), sys.argv[2], sys.argv[3]
+
+
+def call(connection, sender, path, interface, method, arguments, invocation):
+    parent, title, options = arguments.unpack()
+    with open(log, "a") as out:
+        out.write(title + "\n")
+    token = options.get("handle_token", "t")
+    handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
+        sender[1:].replace(".", "_"), token)
+    invocation.return_value(GLib.Variant("(o)", (handle,)))
+    uri = "file://" + urllib.parse.quote(chosen)
+    results = {"uris": GLib.Variant("as", [uri])}
+    connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
+                           GLib.Variant("(ua{sv})", (0, results)))
+
+
+def getproperty(connection, sender, path, interface, name):
+    return GLib.Variant("u", 3)
+
+
+time.sleep(delay)
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+# The object first, then the name, so no call finds the name without it.
+node = Gio.DBusNodeInfo.new_for_xml(INTERFACES)
+bus.register_object("/org/freedesktop/portal/desktop", node.interfaces[0], call, getproperty,
+                    None)
+Gio.bus_own_name_on_connection(bus, "org.freedesktop.portal.Desktop",
+                               Gio.BusNameOwnerFlags.NONE, None, None)
+GLib.MainLoop().run()
