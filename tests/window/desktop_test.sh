@@ -215,7 +215,9 @@ choose)
     choosefile "$work/real/names.nam"
     findwindow 10
     settle "$work/start.png"
-    for press in "$plus" "$save" "$leave"; do click "$press"; done
+    click "$plus"
+    clicksave "$save"
+    click "$leave"
     checkfiles
     ;;
 cancel)

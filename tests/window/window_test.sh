@@ -46,7 +46,7 @@ differing=$(differingpixels "$work/expected.png")
 [ -n "${PADO_WINDOW_SHOTS:-}" ] && cp "$work/window.png" "$work/expected.png" "$PADO_WINDOW_SHOTS/"
 [ "$differing" = 0 ] || fail "window differs from the scripted screen in $differing pixels"
 
-click "$save"
+clicksave "$save"
 click "$leave"
 checkfiles
 echo "window test passed"

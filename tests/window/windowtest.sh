@@ -201,6 +201,27 @@ click() {
     sleep 0.6
 }
 
+# Clicks "W" at mouse units $1 and waits until the title gives the save's
+# outcome, then for the pause after a press: a click that comes while pado
+# is still saving (slow under Wine on a busy machine) is not taken, just as
+# a press during any of its waits.
+clicksave() {
+    pointat "$1"
+    xdotool click 1
+    local title
+    for _ in $(seq 200); do
+        title=$(xdotool getwindowname "$window" 2>/dev/null) || true
+        case $title in
+        "PADO - saved "* | "PADO - not saved"*)
+            sleep 0.6
+            return 0
+            ;;
+        esac
+        sleep 0.1
+    done
+    fail "no outcome of the save in the title: '$title'"
+}
+
 # How many pixels of the window, scaled back to 320 x 200 by sampling pixel
 # centres, differ from the indexed screen image $1.
 differingpixels() {

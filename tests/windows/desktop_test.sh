@@ -112,7 +112,9 @@ editgame() {
     waitgone "$shown"
     findwindow 60
     settle "$work/start.png"
-    for press in "${presses[@]}" "$save" "$leave"; do click "$press"; done
+    for press in "${presses[@]}"; do click "$press"; done
+    clicksave "$save"
+    click "$leave"
     checkfiles
     grep -q '^PADO.DTA corrupt, proceeding with defaults from GP.EXE.$' "$work/real.out" ||
         fail "no message about the damaged pado.dta"

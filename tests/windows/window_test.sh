@@ -48,7 +48,9 @@ findwindow 60
 # see them all at once.
 settle "$work/start.png"
 
-for press in "${presses[@]}" "$save" "$leave"; do click "$press"; done
+for press in "${presses[@]}"; do click "$press"; done
+clicksave "$save"
+click "$leave"
 
 checkfiles
 grep -q '^PADO.DTA corrupt, proceeding with defaults from GP.EXE.$' "$work/real.out" ||
