@@ -49,8 +49,14 @@ findbox() {
 
 # The program expected to show the file dialog, by its window class.
 dialogclass=zenity
-# How pado is started: as it is, or in a D-Bus session with the portal.
+# How pado is started: as it is, or on a desktop whose portal has GTK's
+# dialogs.
 launcher=()
+# No session bus but one the test starts itself: without one, pado turns to
+# zenity.
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 
 # Waits up to $1 seconds for the file dialog; sets dialog.
 finddialog() {
@@ -146,19 +152,31 @@ startnamefile() {
     settle "$work/start.png"
 }
 
+# Starts a D-Bus session bus of the test's own (dbus-daemon's arguments $@)
+# and points DBUS_SESSION_BUS_ADDRESS at it; the services it starts on demand
+# inherit this environment.
+startbus() {
+    dbus-daemon "$@" --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid"
+    helpers+=("$(cat "$work/bus.pid")")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
 # The portal picks its GTK dialogs for a GNOME desktop.
 case $case in
 portal*)
     dialogclass=xdg-desktop-portal-gtk
-    # The portal is started and asked once before pado runs: its own start
-    # takes from a fraction of a second to over ten on a busy machine, and
-    # pado rightly turns to zenity when it does not answer within ten.
-    launcher=(dbus-run-session -- env XDG_CURRENT_DESKTOP=GNOME sh -c '
-        dbus-send --session --print-reply=literal --reply-timeout=60000 \
-            --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
-            org.freedesktop.DBus.Properties.Get \
-            string:org.freedesktop.portal.FileChooser string:version >/dev/null || exit 125
-        exec "$@"' portal)
+    # A session bus of the test's own, where the portal starts on demand.
+    # The portal's own start takes from a fraction of a second to over ten
+    # on a busy machine; it is started and asked once before pado runs, so
+    # that what the test sees does not hang on the machine's speed.
+    XDG_CURRENT_DESKTOP=GNOME startbus --session
+    dbus-send --session --print-reply=literal --reply-timeout=60000 \
+        --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+        org.freedesktop.DBus.Properties.Get \
+        string:org.freedesktop.portal.FileChooser string:version >/dev/null 2>"$work/portal.err" ||
+        skip "the desktop portal does not start here: $(cat "$work/portal.err")"
+    launcher=(env XDG_CURRENT_DESKTOP=GNOME)
     case=${case#portal}
     case=${case#-}
     case=${case:-choose}
@@ -188,7 +206,7 @@ EOF
   </policy>
 </busconfig>
 EOF
-    launcher=(dbus-run-session --config-file="$work/bus.conf" --)
+    startbus --config-file="$work/bus.conf"
 fi
 
 case $case in

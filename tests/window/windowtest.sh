@@ -10,6 +10,8 @@
 
 xvfb=
 app=
+# Other processes of the test's own, ended with it.
+helpers=()
 appstatus="not started"
 
 # The editor's status once it has ended, else "still running".
@@ -28,7 +30,7 @@ reapapp() {
 cleanup() {
     local status=$?
     reapapp
-    if [ "$status" != 0 ]; then
+    if [ "$status" != 0 ] && [ "$status" != 77 ]; then
         {
             echo "---- the editor's exit status: $appstatus"
             echo "---- its standard output ($work/real.out):"
@@ -48,8 +50,9 @@ cleanup() {
         } >&2
     fi
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    [ ${#helpers[@]} -gt 0 ] && kill "${helpers[@]}" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    [ "$status" = 0 ] && rm -rf "$work"
+    { [ "$status" = 0 ] || [ "$status" = 77 ]; } && rm -rf "$work"
     return "$status"
 }
 trap cleanup EXIT
@@ -57,6 +60,12 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# Ends a test that this machine cannot run, as ctest's skip.
+skip() {
+    echo "SKIP: $*" >&2
+    exit 77
 }
 
 # Starts Xvfb on a free display from :90 upwards, never on a low one that may
