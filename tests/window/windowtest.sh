@@ -52,7 +52,11 @@ cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ ${#helpers[@]} -gt 0 ] && kill "${helpers[@]}" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    { [ "$status" = 0 ] || [ "$status" = 77 ]; } && rm -rf "$work"
+    # Services a test's own bus started (the desktop portal's) end with it,
+    # and may still be leaving files for a moment.
+    if [ "$status" = 0 ] || [ "$status" = 77 ]; then
+        rm -rf "$work" 2>/dev/null || { sleep 1 && rm -rf "$work"; }
+    fi
     return "$status"
 }
 trap cleanup EXIT
