@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// Appends the UTF-8 encoding of one code point.
+void appendutf8(std::string& text, char32_t code);
+
 struct CsvRecord {
     // The line of the text the record starts on, counting from 1.
     int line = 0;

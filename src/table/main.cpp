@@ -540,7 +540,8 @@ int importcommand(const Command& command) {
         return exitjournal;
     }
     if (saved.result != SaveResult::saved) {
-        fail("cannot write " + indirectory(saved.failedfile) + ": " + writereason(saved.failedfile));
+        fail("cannot write " + indirectory(saved.failedfile) + ": " +
+             writereason(saved.failedfile));
         return saved.code;
     }
     if (saved.nobackup)

@@ -116,11 +116,8 @@ waitexit() {
 
 # The files of the scripted run of an edit and a save, in $work/scripted.
 scriptedsave() {
-    local press
     settlescript >"$work/script"
-    for press in "$plus" "$save" "$leave"; do
-        printf 'press %s\nrelease\nwait 600\n' "$press" >>"$work/script"
-    done
+    clickscript "$plus" "$save" "$leave" >>"$work/script"
     (cd "$work/scripted" && "$headless" --script "$work/script" -- names.nam >/dev/null)
 }
 

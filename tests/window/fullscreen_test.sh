@@ -28,7 +28,7 @@ leave="630 195"
 # The screen after each row's press, from scripted runs of the presses so far.
 script=$work/script
 for i in "${!rows[@]}"; do
-    printf 'press %s\nrelease\nwait 600\n' "${rows[$i]}" >>"$script"
+    clickscript "${rows[$i]}" >>"$script"
     (cd "$work/scripted" && "$headless" --script "$script" --screen "$work/expected$i.png" \
         -- names.nam >/dev/null 2>&1) || true
     [ -s "$work/expected$i.png" ] || fail "no scripted screen for row ${rows[$i]}"

@@ -32,7 +32,7 @@ settlescript >"$work/script"
 case $case in
 drag)
     printf 'press %s\nwait 1000\nrelease\nwait 600\n' "$paste" >>"$work/script"
-    printf 'press %s\nrelease\nwait 600\n' "$undo" >>"$work/script"
+    clickscript "$undo" >>"$work/script"
     real() {
         pointat "$paste"
         xdotool mousedown 1
@@ -82,7 +82,7 @@ wait)
     exit 2
     ;;
 esac
-printf 'press %s\nrelease\nwait 600\n' "$leave" >>"$work/script"
+clickscript "$leave" >>"$work/script"
 
 for game in real scripted start; do "$mkgame" "$work/$game" first; done
 startscreen

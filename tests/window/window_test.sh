@@ -25,9 +25,7 @@ startscreen
 # The scripted run of the same presses, for the expected files and screen.
 script=$work/script
 settlescript >"$script"
-for press in "${presses[@]}" "$save" "$leave"; do
-    printf 'press %s\nrelease\nwait 600\n' "$press" >>"$script"
-done
+clickscript "${presses[@]}" "$save" "$leave" >>"$script"
 (cd "$work/scripted" && "$headless" --script "$script" --screen "$work/expected.png" -- names.nam \
     >"$work/expected.out")
 

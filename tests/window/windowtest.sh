@@ -164,8 +164,14 @@ startscreen() {
 # runs that stand for a real one start with them too (settlescript).
 settlepresses=("455 192" "455 184")
 settlescript() {
+    clickscript "${settlepresses[@]}"
+}
+
+# The script lines of a click at each of the mouse units "X Y" given, each
+# followed by the pause that click() makes.
+clickscript() {
     local press
-    for press in "${settlepresses[@]}"; do printf 'press %s\nrelease\nwait 600\n' "$press"; done
+    for press in "$@"; do printf 'press %s\nrelease\nwait 600\n' "$press"; done
 }
 
 # Waits up to $1 seconds until the window no longer shows the indexed screen

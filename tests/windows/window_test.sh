@@ -31,9 +31,7 @@ done
 startscreen 'key\n'
 echo key >"$work/script"
 settlescript >>"$work/script"
-for press in "${presses[@]}" "$save" "$leave"; do
-    printf 'press %s\nrelease\nwait 600\n' "$press" >>"$work/script"
-done
+clickscript "${presses[@]}" "$save" "$leave" >>"$work/script"
 (cd "$work/scripted" && "$headless" --script "$work/script" -- names.nam >/dev/null)
 
 startxvfb
