@@ -2,6 +2,8 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "files/namefile.h"
+#include "files/settings.h"
 #include "samplegame.h"
 #include "screen/pngimage.h"
 
@@ -66,6 +68,17 @@ int count(const std::string& text, const std::string& what) {
 void makesamplegame(const TempDir& dir, GameVersion build) {
     std::string error;
     ASSERT_TRUE(writesamplegame(dir.path, build, error)) << error;
+}
+
+bool loadgameandnames() {
+    resetteamtable();
+    testing::internal::CaptureStdout();
+    ExitCode game = loadgamedata();
+    ExitCode names = game == exitok ? readnames(samplenamefilename) : game;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(game, exitok);
+    EXPECT_EQ(names, exitok);
+    return game == exitok && names == exitok;
 }
 
 RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,

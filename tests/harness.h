@@ -43,6 +43,10 @@ int count(const std::string& text, const std::string& what);
 
 // Writes the sample game of that build into dir.
 void makesamplegame(const TempDir& dir, GameVersion build = GameVersion::first);
+// Start-up's load of the game in the current directory and of the sample's
+// names, in-process, with what they print swallowed; false (and the test's
+// failure) when either fails.
+[[nodiscard]] bool loadgameandnames();
 
 struct RunResult {
     int status = -1;

@@ -118,11 +118,7 @@ class Journaled : public testing::Test {
         ASSERT_TRUE(headlesstrace(captures / "trace"));
         oldgame = readbytes(dir / "gp.exe");
         InDirectory in(dir.path);
-        resetteamtable();
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(loadgamedata(), exitok);
-        ASSERT_EQ(readnames(samplenamefilename), exitok);
-        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loadgameandnames());
         oldsettings = tablebytes();
         // An edit in every table the save writes.
         teamtable[0].performance = static_cast<int16_t>(teamtable[0].performance + 1);

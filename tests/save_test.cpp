@@ -28,15 +28,6 @@ constexpr const char* doubletone =
     "0 sound 150\n0 delay 100\n100 nosound\n100 delay 50\n150 sound 200\n150 delay 100\n"
     "250 nosound\n";
 
-// Start-up's load and names, in-process, in the current directory.
-void loadall() {
-    resetteamtable();
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(loadgamedata(), exitok);
-    ASSERT_EQ(readnames(samplenamefilename), exitok);
-    testing::internal::GetCapturedStdout();
-}
-
 std::vector<std::string> leftovers(const TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
@@ -78,7 +69,7 @@ TEST(SaveStartup, DuplicatesSoundTheDoubleToneAndWriteNothing) {
     makesamplegame(dir);
     {
         InDirectory in(dir.path);
-        loadall();
+        ASSERT_TRUE(loadgameandnames());
     }
     teamtable[18].drivernumber[1] = teamtable[0].drivernumber[0];
     std::vector<uint8_t> settings = tablebytes();
@@ -98,7 +89,7 @@ TEST(SaveStartup, SuccessWritesTheTableAndTheMarker) {
     std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     {
         InDirectory in(dir.path);
-        loadall();
+        ASSERT_TRUE(loadgameandnames());
     }
     RunResult run = runheadless(dir, saveandexit, {"names.nam"});
     EXPECT_EQ(run.status, 0);
@@ -117,7 +108,7 @@ TEST(SaveStartup, RoundTripKeepsEveryByte) {
     makesamplegame(dir);
     {
         InDirectory in(dir.path);
-        loadall();
+        ASSERT_TRUE(loadgameandnames());
     }
     // Bytes nobody edits must survive: byte 13, the reserved block, records 18 and 19.
     for (TeamRecord& team : teamtable) {
@@ -161,7 +152,7 @@ TEST(SaveStartup, ReadOnlySettingsFileRefusesTheSave) {
     makesamplegame(dir);
     {
         InDirectory in(dir.path);
-        loadall();
+        ASSERT_TRUE(loadgameandnames());
     }
     std::vector<uint8_t> settings = tablebytes();
     writebytes(dir / "pado.dta", settings);
@@ -213,7 +204,7 @@ TEST(SaveShared, FilesWritableInDirectoriesThatAreNotOrAreShared) {
         makesamplegame(dir);
         {
             InDirectory in(dir.path);
-            loadall();
+            ASSERT_TRUE(loadgameandnames());
         }
         std::vector<uint8_t> newsettings = tablebytes();
         std::vector<uint8_t> oldsettings = newsettings;
@@ -259,8 +250,8 @@ TEST(SaveShared, WriteOnlySettingsFileRefusesTheSave) {
     std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     giveto(dir, nobody);
     chmod((dir / "pado.dta").c_str(), 0200);
-    RunResult run = runheadless(dir, "key\n" + std::string(saveandexit), {"names.nam"},
-                                {.uid = nobody});
+    RunResult run =
+        runheadless(dir, "key\n" + std::string(saveandexit), {"names.nam"}, {.uid = nobody});
     EXPECT_NE(run.trace.find(lowtone), std::string::npos) << run.trace;
     EXPECT_NE(run.trace.find("title PADO - not saved: cannot write pado.dta"), std::string::npos)
         << run.trace;
@@ -306,7 +297,7 @@ const std::string low = "sound 100\ndelay 500\nnosound\n";
 
 TEST_F(SaveInProcess, GameChangedAfterStartupIsNeverWritten) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     std::vector<uint8_t> other = buildgameimage(GameVersion::second, sampletables());
     writebytes(dir / "gp.exe", other);
     savegamedata();
@@ -334,7 +325,7 @@ void editeverytable() {
 
 TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     editeverytable();
     const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
     const std::vector<uint8_t> oldsettings(2360, 0x5C);
@@ -397,7 +388,7 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
 
 TEST_F(SaveInProcess, FirstSaveBacksUpTheGameAndLaterOnesLeaveTheBackup) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     const std::vector<uint8_t> original = readbytes(dir / "gp.exe");
     editeverytable();
     savegamedata();
@@ -421,7 +412,7 @@ TEST_F(SaveInProcess, FirstSaveBacksUpTheGameAndLaterOnesLeaveTheBackup) {
 
 TEST_F(SaveInProcess, BackupCutShortIsRemovedAndNeverCarriesTheName) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     const std::vector<uint8_t> original = readbytes(dir / "gp.exe");
     // As a save cut off while it copied the game leaves it.
     writebytes(dir / "gp.bak.tmp", std::vector<uint8_t>(1000, 0x77));
@@ -436,7 +427,7 @@ TEST_F(SaveInProcess, BackupCutShortIsRemovedAndNeverCarriesTheName) {
 // regular file, or write a file marked read-only.
 TEST_F(SaveInProcess, WhatIsNotARegularWritableFileIsLeftExactlyAsItWas) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     editeverytable();
     const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
     const std::string settings = dir / "pado.dta";
@@ -491,7 +482,7 @@ TEST_F(SaveInProcess, WhatIsNotARegularWritableFileIsLeftExactlyAsItWas) {
 
 TEST_F(SaveInProcess, LinksLeadToTheFileThatIsWritten) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     editeverytable();
     // A hard link shares the new table; a symbolic link stays a link to it.
     writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 0x5C));
@@ -509,14 +500,13 @@ TEST_F(SaveInProcess, LinksLeadToTheFileThatIsWritten) {
     EXPECT_EQ(tonesonly(tones()), high);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "pado.dta"));
     EXPECT_EQ(readbytes(dir / "keep/real.dta"), tablebytes());
-    EXPECT_EQ(leftovers(dir),
-              (std::vector<std::string>{"gp.bak", "gp.exe", "hard.dta", "keep", "names.nam",
-                                        "pado.dta"}));
+    EXPECT_EQ(leftovers(dir), (std::vector<std::string>{"gp.bak", "gp.exe", "hard.dta", "keep",
+                                                        "names.nam", "pado.dta"}));
 }
 
 TEST_F(SaveInProcess, SizesAreComparedWhole) {
     InDirectory in(dir.path);
-    loadall();
+    ASSERT_TRUE(loadgameandnames());
     // A game that grew by exactly 4 GiB (sparse, so it costs no disk) is no
     // longer the build it was.
     const off_t fourgib = off_t{1} << 32;

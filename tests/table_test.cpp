@@ -476,11 +476,7 @@ std::vector<uint8_t> oddsettings() {
     makesamplegame(dir);
     {
         InDirectory in(dir.path);
-        resetteamtable();
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(loadgamedata(), exitok);
-        EXPECT_EQ(readnames(samplenamefilename), exitok);
-        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(loadgameandnames());
     }
     teamtable[2].performance = 1200;
     teamtable[3].performance = -5;
@@ -1112,11 +1108,7 @@ TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
     TempDir dir;
     makesamplegame(dir);
     InDirectory in(dir.path);
-    resetteamtable();
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(loadgamedata(), exitok);
-    ASSERT_EQ(readnames(samplenamefilename), exitok);
-    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loadgameandnames());
     // No pado.dta yet: a save writes one.
     EXPECT_FALSE(savechangesnothing());
     ASSERT_EQ(savefiles().result, SaveResult::saved);

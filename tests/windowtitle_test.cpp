@@ -33,11 +33,7 @@ std::string scriptof(const std::vector<const char*>& presses) {
 // The sample game's table with its names, as start-up would load it.
 void loadsample(const TempDir& dir) {
     InDirectory in(dir.path);
-    resetteamtable();
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(loadgamedata(), exitok);
-    ASSERT_EQ(readnames(samplenamefilename), exitok);
-    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loadgameandnames());
 }
 
 enum class GameSetup { plain, duplicate, readonlysettings, readonlygame, refusingdirectory };
