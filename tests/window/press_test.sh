@@ -50,9 +50,12 @@ drag)
     }
     ;;
 wait)
-    # A box of the driver panel is held until the window shows it chosen, so
-    # the loop is then in a wait after a pass; the next three events come
-    # within a millisecond or two of each other, far less than the wait.
+    # A box of the driver panel is held for 150 ms, inside the first wait
+    # after its pass (320 ms); the next three events come within a
+    # millisecond or two of each other, far less than the rest of the wait.
+    # (Holding until a screenshot shows the box chosen took seconds on a busy
+    # machine, long enough for the waits of a held press to shrink to a few
+    # milliseconds.)
     held=("455 192" "455 184")
     targets=("$save" "$grid")
     for i in 0 1; do
@@ -64,12 +67,7 @@ wait)
         for i in 0 1; do
             pointat "${held[i]}"
             xdotool mousedown 1
-            # Seat 2's Q box changes the start screen, seat 1's puts it back.
-            if [ "$i" = 0 ]; then
-                waitforchange 10 "$work/start.png"
-            else
-                waitforscreen 10 "$work/start.png"
-            fi
+            sleep 0.15
             # shellcheck disable=SC2046
             xdotool mouseup 1 mousemove --window "$window" $(windowpoint "${targets[i]}") \
                 mousedown 1 mouseup 1
