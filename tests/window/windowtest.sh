@@ -31,6 +31,9 @@ cleanup() {
     local status=$?
     reapapp
     if [ "$status" != 0 ] && [ "$status" != 77 ]; then
+        # The whole screen as the failure left it: a dialog or box in the way
+        # shows there, not in the window's own picture.
+        [ -n "$xvfb" ] && import -window root "$work/failure.png" 2>/dev/null || true
         {
             echo "---- the editor's exit status: $appstatus"
             echo "---- its standard output ($work/real.out):"
@@ -42,6 +45,7 @@ cleanup() {
             else
                 echo "---- no screenshot was taken"
             fi
+            [ -f "$work/failure.png" ] && echo "---- the screen at the failure: $work/failure.png"
             if [ -s "$work/xvfb.log" ]; then
                 echo "---- Xvfb's messages ($work/xvfb.log):"
                 cat "$work/xvfb.log"
