@@ -50,27 +50,28 @@ drag)
     }
     ;;
 wait)
-    # A box of the driver panel is held for 150 ms, inside the first wait
+    # A box of the driver panel is held for 250 ms, inside the first wait
     # after its pass (320 ms); the next three events come within a
     # millisecond or two of each other, far less than the rest of the wait.
-    # (Holding until a screenshot shows the box chosen took seconds on a busy
-    # machine, long enough for the waits of a held press to shrink to a few
-    # milliseconds.)
+    # One xdotool run sends them all, so no process start falls between
+    # them. The editor may take up to the hold itself to see the first press
+    # on a busy machine: a press it first sees after the later ones have come
+    # would be taken for the last of them. (Holding until a screenshot shows
+    # the box chosen took seconds on a busy machine, long enough for the
+    # waits of a held press to shrink to a few milliseconds.)
     held=("455 192" "455 184")
     targets=("$save" "$grid")
     for i in 0 1; do
-        printf 'press %s\nwait 150\nrelease\npress %s\nrelease\nwait 600\n' "${held[i]}" \
+        printf 'press %s\nwait 250\nrelease\npress %s\nrelease\nwait 600\n' "${held[i]}" \
             "${targets[i]}" >>"$work/script"
     done
     real() {
         local i
         for i in 0 1; do
             pointat "${held[i]}"
-            xdotool mousedown 1
-            sleep 0.15
             # shellcheck disable=SC2046
-            xdotool mouseup 1 mousemove --window "$window" $(windowpoint "${targets[i]}") \
-                mousedown 1 mouseup 1
+            xdotool mousedown 1 sleep 0.25 mouseup 1 \
+                mousemove --window "$window" $(windowpoint "${targets[i]}") mousedown 1 mouseup 1
             sleep 0.6
         done
     }
