@@ -5,6 +5,7 @@
 #include "files/fileio.h"
 #include "files/settings.h"
 #include "samplegame.h"
+#include "screen/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,23 @@ TEST(SettingsStartup, CorruptFileWaitsForOneKey) {
     EXPECT_EQ(waiting.status, 99);
     // Without a key at all the wait ends with the input.
     EXPECT_EQ(runheadless(dir, "press 624 192\n", {"names.nam"}).status, 0);
+}
+
+// Started from the desktop, the prompt is a message box with the same text;
+// the console's lines are still printed.
+TEST(SettingsStartup, DesktopStartAsksInAMessageBox) {
+    TempDir dir;
+    makesamplegame(dir);
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(100, 0));
+    EXPECT_EXIT(
+        {
+            headlessdesktopstart();
+            std::string output;
+            ExitCode result = load(dir, &output);
+            std::exit(result == exitok && output == corrupt ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "message box <<PADO\\.DTA corrupt, proceeding with defaults from GP\\.EXE\\.>>");
 }
 
 TEST(SettingsStartup, UnreadableFileOfKnownSizeFallsBackSilently) {

@@ -3,10 +3,12 @@
 
 #include "core/startup.h"
 #include "files/fileio.h"
+#include "screen/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -46,6 +48,55 @@ TEST(Startup, MissingGameEndsWithCodeOne) {
     RunResult run = runheadless(dir, pressexit, {"names.nam"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, std::string(banner) + "Believe it.\nCan't open file gp.exe\n");
+}
+
+// A regular expression that matches exactly the text given.
+std::string literalregex(const std::string& text) {
+    std::string regex;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            regex += '\\';
+        regex += c;
+    }
+    return regex;
+}
+
+// Started from the desktop, a failure at start-up is also shown in a message
+// box: the console's line without its line end, and for a missing game the
+// directory that was searched.
+TEST(Startup, DesktopStartShowsFailuresInAMessageBox) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::filesystem::create_directory(dir / "nogame");
+    std::filesystem::copy_file(dir / "names.nam", dir / "nogame/names.nam");
+    std::string nogame = std::filesystem::canonical(dir / "nogame").string();
+    struct Case {
+        std::string directory;
+        std::vector<std::string> args;
+        int status;
+        std::string box;
+    };
+    const Case cases[] = {
+        {dir.path, {}, 4, "Usage: PADO filename_of_name_file"},
+        {dir.path, {"nosuch.nam"}, 6, "Can't open file nosuch.nam"},
+        {nogame, {"names.nam"}, 1, "Can't open file gp.exe\n\nThe directory searched: " + nogame},
+    };
+    for (const Case& c : cases) {
+        InDirectory in(c.directory);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "pado");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        EXPECT_EXIT(
+            {
+                headlessdesktopstart();
+                startup(static_cast<int>(args.size()), argv.data());
+            },
+            testing::ExitedWithCode(c.status), literalregex("message box <<" + c.box + ">>"))
+            << c.box;
+    }
 }
 
 TEST(Startup, GameOfUnknownSizeIsRefusedBeforeTheBanner) {

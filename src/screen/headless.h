@@ -11,3 +11,6 @@ bool headlessload(const std::string& scriptpath, std::string& error);
 // at closegraph and when the script ends.
 bool headlesstrace(const std::string& tracepath);
 void headlessscreen(const std::string& screenpath);
+// Behaves as a start from the desktop: each message box is written to
+// standard error as "message box <<TEXT>>" (for in-process tests).
+void headlessdesktopstart();

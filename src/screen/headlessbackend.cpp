@@ -90,6 +90,9 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
     std::exit(99);
 }
 
+// A desktop start's message boxes, written to standard error for tests.
+bool desktopboxes = false;
+
 } // namespace
 
 bool headlessload(const std::string& scriptpath, std::string& error) {
@@ -247,8 +250,15 @@ void getch() {
         --pendingkeys;
 }
 
-bool desktopmessage(const char*) {
-    return false;
+bool desktopmessage(const char* text) {
+    if (!desktopboxes)
+        return false;
+    std::fprintf(stderr, "message box <<%s>>\n", text);
+    return true;
+}
+
+void headlessdesktopstart() {
+    desktopboxes = true;
 }
 
 CloseChoice askbeforeclosing() {
