@@ -15,6 +15,7 @@
 #include <fstream>
 #include <grp.h>
 #include <sstream>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,16 @@ std::vector<std::string> titles(const std::string& trace) {
             found.push_back(line.substr(call + 6));
     }
     return found;
+}
+
+std::string literalregex(const std::string& text) {
+    std::string regex;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            regex += '\\';
+        regex += c;
+    }
+    return regex;
 }
 
 testing::AssertionResult matchesreference(const std::string& name, const std::string& actual) {

@@ -80,6 +80,8 @@ RunResult runheadless(const TempDir& dir, const std::string& script,
 // key wait would hang the test rather than pass unseen. PADO_TABLE_COMMAND
 // runs another build in its place, such as the Windows one through Wine.
 RunResult runtable(const TempDir& dir, const std::vector<std::string>& args);
+// A regular expression (as death tests take them) that matches exactly text.
+std::string literalregex(const std::string& text);
 // The window titles of a pado-headless trace, in order, without their times.
 std::vector<std::string> titles(const std::string& trace);
 

@@ -183,7 +183,7 @@ TEST(SettingsStartup, DesktopStartAsksInAMessageBox) {
             std::exit(result == exitok && output == corrupt ? 0 : 1);
         },
         testing::ExitedWithCode(0),
-        "message box <<PADO\\.DTA corrupt, proceeding with defaults from GP\\.EXE\\.>>");
+        literalregex("message box <<PADO.DTA corrupt, proceeding with defaults from GP.EXE.>>"));
 }
 
 TEST(SettingsStartup, UnreadableFileOfKnownSizeFallsBackSilently) {

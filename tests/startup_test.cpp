@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string_view>
 
 namespace {
 
@@ -48,17 +47,6 @@ TEST(Startup, MissingGameEndsWithCodeOne) {
     RunResult run = runheadless(dir, pressexit, {"names.nam"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, std::string(banner) + "Believe it.\nCan't open file gp.exe\n");
-}
-
-// A regular expression that matches exactly the text given.
-std::string literalregex(const std::string& text) {
-    std::string regex;
-    for (char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
-            regex += '\\';
-        regex += c;
-    }
-    return regex;
 }
 
 // Started from the desktop, a failure at start-up is also shown in a message

@@ -54,11 +54,10 @@ wait)
     # after its pass (320 ms); the next three events come within a
     # millisecond or two of each other, far less than the rest of the wait.
     # One xdotool run sends them all, so no process start falls between
-    # them. The editor may take up to the hold itself to see the first press
-    # on a busy machine: a press it first sees after the later ones have come
-    # would be taken for the last of them. (Holding until a screenshot shows
-    # the box chosen took seconds on a busy machine, long enough for the
-    # waits of a held press to shrink to a few milliseconds.)
+    # them. On a busy machine the editor may take up to the hold itself to
+    # see the first press: queued presses are taken as the last of them. A
+    # fixed hold, not one until a screenshot shows the box chosen: that took
+    # seconds on a busy machine, and the waits of a held press shrink.
     held=("455 192" "455 184")
     targets=("$save" "$grid")
     for i in 0 1; do
