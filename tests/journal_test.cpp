@@ -338,32 +338,31 @@ TEST_F(Journaled, ASecondSaveWhileOneRunsIsRefusedAndTheFirstCompletes) {
     EXPECT_EQ(runtable(dir, {"import", "names.nam", csv}).status, 0);
 }
 
-// The journal a save of the edited table would write over the old files.
+// The journal a save from settingsbefore and gamebefore to settingsafter and
+// gameafter writes, for a game of gamesize with its tables at at.
 Journal journalof(const std::vector<uint8_t>& settingsbefore,
-                  const std::vector<uint8_t>& gamebefore, int64_t gamesize,
+                  const std::vector<uint8_t>& settingsafter, const std::vector<uint8_t>& gamebefore,
+                  const std::vector<uint8_t>& gameafter, int64_t gamesize,
                   const GameTableOffsets& at) {
     Journal journal;
     JournalEntry settings;
     settings.file = JournalFile::settings;
     settings.sizebefore = static_cast<int64_t>(settingsbefore.size());
     settings.sizeafter = 2360;
-    settings.stretches.push_back({0, settingsbefore});
+    settings.stretches.push_back({0, settingsbefore, settingsafter});
     journal.entries.push_back(settings);
     JournalEntry game;
     game.file = JournalFile::game;
     game.sizebefore = game.sizeafter = gamesize;
-    for (auto [offset, size] : {std::pair{at.marker, 5},
-                                {at.performance, 36},
-                                {at.qratings, 36},
-                                {at.rratings, 36},
-                                {at.colours, 288},
-                                {at.drivernumbers, 36}}) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        for (int i = 0; i < size; ++i)
-            bytes[i] =
-                offset + i < static_cast<int32_t>(gamebefore.size()) ? gamebefore[offset + i] : 0;
-        game.stretches.push_back({offset, bytes});
-    }
+    auto range = [](const std::vector<uint8_t>& bytes, int32_t offset, std::size_t size) {
+        std::vector<uint8_t> part(size);
+        for (std::size_t i = 0; i < size; ++i)
+            part[i] = offset + i < bytes.size() ? bytes[offset + i] : 0;
+        return part;
+    };
+    for (GameSpan span : gamespans(at))
+        game.stretches.push_back({span.offset, range(gamebefore, span.offset, span.size),
+                                  range(gameafter, span.offset, span.size)});
     journal.entries.push_back(game);
     return journal;
 }
@@ -379,8 +378,8 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
     std::vector<uint8_t> mixed = oldgame;
     std::copy(newgame.begin(), newgame.begin() + 155000, mixed.begin());
     writebytes(dir / "gp.exe", mixed);
-    writebytes(dir / "pado.jnl",
-               encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
+    writebytes(dir / "pado.jnl", encodejournal(journalof(oldsettings, newsettings, oldgame, newgame,
+                                                         firstbuildsize, firstbuildoffsets)));
 
     RunResult run = runheadless(dir, leave, {"names.nam"});
     EXPECT_EQ(run.status, 0);
@@ -393,8 +392,8 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
     // The title says so until the first edit.
     writebytes(dir / "gp.exe", mixed);
     writebytes(dir / "pado.dta", newsettings);
-    writebytes(dir / "pado.jnl",
-               encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
+    writebytes(dir / "pado.jnl", encodejournal(journalof(oldsettings, newsettings, oldgame, newgame,
+                                                         firstbuildsize, firstbuildoffsets)));
     run = runheadless(dir,
                       "press 330 50\nrelease\nwait 400\npress 260 50\nrelease\nwait 400\n" +
                           std::string(leave),
@@ -403,8 +402,8 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
 
     // pado-table says so on standard error, and goes on.
     writebytes(dir / "gp.exe", mixed);
-    writebytes(dir / "pado.jnl",
-               encodejournal(journalof(oldsettings, oldgame, firstbuildsize, firstbuildoffsets)));
+    writebytes(dir / "pado.jnl", encodejournal(journalof(oldsettings, newsettings, oldgame, newgame,
+                                                         firstbuildsize, firstbuildoffsets)));
     RunResult table = runtable(dir, {"export", "names.nam"});
     EXPECT_EQ(table.status, 0);
     EXPECT_EQ(table.err, "pado-table: the last save was interrupted; nothing was changed\n");
@@ -415,16 +414,16 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
 TEST_F(Journaled, BadJournalsAreNeverApplied) {
     // What start-up must do with each: remove it (a save that never got to
     // the files), or leave it alone and refuse to save.
-    std::vector<uint8_t> whole =
-        encodejournal(journalof(newsettings, oldgame, firstbuildsize, firstbuildoffsets));
+    std::vector<uint8_t> whole = encodejournal(
+        journalof(newsettings, newsettings, oldgame, oldgame, firstbuildsize, firstbuildoffsets));
     std::vector<uint8_t> truncated(whole.begin(), whole.begin() + whole.size() / 2);
     std::vector<uint8_t> badsum = whole;
     badsum[100] ^= 1;
     std::vector<uint8_t> garbage(3000);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<uint8_t>(i * 131 + 7);
-    std::vector<uint8_t> otherbuild =
-        encodejournal(journalof(newsettings, oldgame, secondbuildsize, secondbuildoffsets));
+    std::vector<uint8_t> otherbuild = encodejournal(
+        journalof(newsettings, newsettings, oldgame, oldgame, secondbuildsize, secondbuildoffsets));
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;

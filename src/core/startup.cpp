@@ -134,6 +134,7 @@ void startup(int argc, char** argv) {
         exitwithcode(result);
     readnamefile(argv[1]);
     bool gameagrees = gameholdstable();
+    rememberfiles();
     releasesavelock();
     starttitle(earlier, gameagrees);
     opengraphics();

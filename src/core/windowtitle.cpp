@@ -96,6 +96,8 @@ std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
         return "PADO - not saved: another save is in progress";
     case SaveResult::journalleft:
         return "PADO - not saved: pado.jnl from an unfinished save is in the way";
+    case SaveResult::changedelsewhere:
+        return "PADO - not saved: the files were changed by another program";
     case SaveResult::writefailed:
         break;
     }

@@ -29,12 +29,13 @@ int8_t ratingfor(const uint8_t (&table)[gamedrivercount], int8_t number) {
 // numbers last. The rating tables keep their bytes for numbers nobody of
 // teams 0..17 sits with, so "after" starts as a copy of "before".
 void fillranges(GameRange (&ranges)[6]) {
-    ranges[0] = {gameoffsets.marker, sizeof markerblock, sizeof markerblock, {}, {}};
-    ranges[1] = {gameoffsets.performance, 2 * gameteamcount, 2, {}, {}};
-    ranges[2] = {gameoffsets.qratings, savedratingcount, savedratingcount, {}, {}};
-    ranges[3] = {gameoffsets.rratings, savedratingcount, savedratingcount, {}, {}};
-    ranges[4] = {gameoffsets.colours, 16 * gameteamcount, 16, {}, {}};
-    ranges[5] = {gameoffsets.drivernumbers, 2 * gameteamcount, 2 * gameteamcount, {}, {}};
+    // Performance values go two bytes at a time and liveries sixteen, as the
+    // game's own tables are laid out; the rest in one piece.
+    constexpr std::size_t chunks[6] = {sizeof markerblock, 2,  savedratingcount,
+                                       savedratingcount,   16, 2 * gameteamcount};
+    std::array<GameSpan, 6> spans = gamespans(gameoffsets);
+    for (int i = 0; i < 6; ++i)
+        ranges[i] = {spans[i].offset, spans[i].size, chunks[i], {}, {}};
 }
 
 void fillnewbytes(GameRange (&ranges)[6]) {
@@ -207,8 +208,9 @@ JournalEntry gamejournalentry(const GameRanges& ranges) {
     entry.file = JournalFile::game;
     entry.sizebefore = entry.sizeafter = identifiedsize();
     for (const GameRange& range : ranges)
-        entry.stretches.push_back(
-            {range.offset, std::vector<uint8_t>(range.before, range.before + range.size)});
+        entry.stretches.push_back({range.offset,
+                                   std::vector<uint8_t>(range.before, range.before + range.size),
+                                   std::vector<uint8_t>(range.after, range.after + range.size)});
     return entry;
 }
 

@@ -6,6 +6,7 @@
 #include "core/teamtable.h"
 #include "files/journal.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,20 @@ struct GameRange {
 // The ranges in the order they are written: the marker first, then
 // performance, Q and R ratings, colours, and the driver numbers last.
 using GameRanges = GameRange[6];
+
+// Where the ranges of a build lie and how long they are, in that order.
+struct GameSpan {
+    int32_t offset;
+    std::size_t size;
+};
+constexpr std::array<GameSpan, 6> gamespans(const GameTableOffsets& at) {
+    return {{{at.marker, sizeof markerblock},
+             {at.performance, 2 * gameteamcount},
+             {at.qratings, savedratingcount},
+             {at.rratings, savedratingcount},
+             {at.colours, 16 * gameteamcount},
+             {at.drivernumbers, 2 * gameteamcount}}};
+}
 
 // Opens "gp.exe" for a save and reads what the save will overwrite, then
 // fills in what it will write: 0, or 1 when it cannot be opened, is no longer

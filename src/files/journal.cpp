@@ -1,6 +1,7 @@
 // The save's journal, its lock, and the roll-back of a save cut short.
 #include "files/journal.h"
 
+#include "core/teamtable.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/settings.h"
@@ -11,14 +12,15 @@
 
 namespace {
 
-// "PADOJNL" and the layout's version.
-constexpr uint8_t magic[8] = {'P', 'A', 'D', 'O', 'J', 'N', 'L', 1};
+// "PADOJNL" and the layout's version: 2 keeps each range's new bytes beside
+// its old ones.
+constexpr uint8_t magic[8] = {'P', 'A', 'D', 'O', 'J', 'N', 'L', 2};
 // Magic, whole length, entry count.
 constexpr std::size_t headersize = 16;
 // File, size before, size after, stretch count.
 constexpr std::size_t entrysize = 1 + 8 + 8 + 4;
-// Offset, length.
-constexpr std::size_t stretchsize = 8 + 4;
+// Offset, old length, new length.
+constexpr std::size_t stretchsize = 8 + 4 + 4;
 constexpr std::size_t checksumsize = 4;
 
 constexpr std::array<uint32_t, 256> crctable = [] {
@@ -65,10 +67,46 @@ Found readjournalfile(std::vector<uint8_t>& bytes) {
         bool exists = false;
         return resolvepath(journalname, path, exists) && !exists ? Found::none : Found::unreadable;
     }
+    // No save wrote it: it is not read at all, however large it claims to be.
+    if (facts.size_bytes > maxjournalsize) {
+        fileclose(file);
+        return Found::unreadable;
+    }
     bytes.resize(static_cast<std::size_t>(facts.size_bytes));
     bool read = fileread(file, bytes.data(), bytes.size());
     fileclose(file);
     return read ? Found::read : Found::unreadable;
+}
+
+// Reads a regular file whole, when it is no larger than limit: false when it
+// cannot be read or is larger (no file that large can fit a journal).
+bool readbounded(const std::string& path, int64_t limit, std::vector<uint8_t>& bytes) {
+    FileFacts facts;
+    std::FILE* file = fileopen(path.c_str(), "rb", facts);
+    if (!file)
+        return false;
+    bool read = facts.size_bytes <= limit;
+    if (read) {
+        bytes.resize(static_cast<std::size_t>(facts.size_bytes));
+        read = fileread(file, bytes.data(), bytes.size());
+    }
+    fileclose(file);
+    return read;
+}
+
+// Each byte of the file in the stretch's range (as far as the file reaches)
+// is the old byte or the new one.
+bool stretchholds(const JournalStretch& stretch, const std::vector<uint8_t>& file) {
+    std::size_t from = static_cast<std::size_t>(stretch.offset);
+    std::size_t length = std::max(stretch.bytes.size(), stretch.after.size());
+    for (std::size_t i = 0; i < length && from + i < file.size(); ++i) {
+        uint8_t now = file[from + i];
+        bool old = i < stretch.bytes.size() && stretch.bytes[i] == now;
+        bool written = i < stretch.after.size() && stretch.after[i] == now;
+        if (!old && !written)
+            return false;
+    }
+    return true;
 }
 
 // The handle on "gp.exe" that holds the save lock.
@@ -102,12 +140,12 @@ Recovery recover(const std::string& game, bool searchsettings) {
     }
     std::string settings;
     bool exists = false;
-    FileFacts settingsfacts;
-    FileFacts gamefacts;
+    std::vector<uint8_t> gamebytes;
+    std::vector<uint8_t> settingsbytes;
     if (!settingspath(settings, exists, searchsettings) ||
-        (exists && (!pathfacts(settings, settingsfacts) || !settingsfacts.regular)) ||
-        !pathfacts(game, gamefacts) || !gamefacts.regular ||
-        !journalfits(journal, gamefacts.size_bytes, exists ? settingsfacts.size_bytes : -1))
+        !readbounded(game, secondbuildsize, gamebytes) ||
+        (exists && !readbounded(settings, maxjournalsize, settingsbytes)) ||
+        !journalfits(journal, gamebytes, exists ? &settingsbytes : nullptr))
         return Recovery::leftalone;
     if (!putback(journal, game, settings))
         return Recovery::notundone;
@@ -132,7 +170,9 @@ std::vector<uint8_t> encodejournal(const Journal& journal) {
         for (const JournalStretch& stretch : entry.stretches) {
             put(out, static_cast<uint64_t>(stretch.offset), 8);
             put(out, stretch.bytes.size(), 4);
+            put(out, stretch.after.size(), 4);
             out.insert(out.end(), stretch.bytes.begin(), stretch.bytes.end());
+            out.insert(out.end(), stretch.after.begin(), stretch.after.end());
         }
     }
     uint64_t length = out.size() + checksumsize;
@@ -147,6 +187,11 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) 
     std::size_t size = bytes.size();
     // A save writes the whole journal before it goes on: anything short of
     // that, or what is no journal at all, tells of a save that stopped there.
+    // A journal of another layout (an older pado's) is whole or not, but not
+    // one this program can check against the files: it is left alone.
+    if (size >= sizeof magic && std::memcmp(bytes.data(), magic, sizeof magic - 1) == 0 &&
+        bytes[sizeof magic - 1] != magic[sizeof magic - 1])
+        return JournalBytes::unusable;
     if (size < headersize + checksumsize || std::memcmp(bytes.data(), magic, sizeof magic) != 0 ||
         get(&bytes[8], 4) != size ||
         crc32(bytes.data(), size - checksumsize) != get(&bytes[size - checksumsize], 4))
@@ -176,12 +221,15 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) 
             JournalStretch stretch;
             stretch.offset = static_cast<int64_t>(get(&bytes[at], 8));
             uint64_t length = get(&bytes[at + 8], 4);
+            uint64_t afterlength = get(&bytes[at + 12], 4);
             at += stretchsize;
-            if (stretch.offset < 0 || end - at < length)
+            if (stretch.offset < 0 || end - at < length || end - at - length < afterlength)
                 return JournalBytes::unusable;
-            stretch.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
-            at += length;
+            auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+            stretch.bytes.assign(from, from + static_cast<std::ptrdiff_t>(length));
+            from += static_cast<std::ptrdiff_t>(length);
+            stretch.after.assign(from, from + static_cast<std::ptrdiff_t>(afterlength));
+            at += length + afterlength;
             entry.stretches.push_back(std::move(stretch));
         }
         journal.entries.push_back(std::move(entry));
@@ -193,33 +241,49 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) 
     return JournalBytes::complete;
 }
 
-bool journalfits(const Journal& journal, int64_t gpsize, int64_t settingssize) {
+bool journalfits(const Journal& journal, const std::vector<uint8_t>& game,
+                 const std::vector<uint8_t>* settings) {
+    int64_t gpsize = static_cast<int64_t>(game.size());
+    if (journal.entries.size() != 2 || (gpsize != firstbuildsize && gpsize != secondbuildsize))
+        return false;
+    std::array<GameSpan, 6> spans =
+        gamespans(gpsize == firstbuildsize ? firstbuildoffsets : secondbuildoffsets);
     int games = 0;
-    int settings = 0;
+    int settingsentries = 0;
     for (const JournalEntry& entry : journal.entries) {
-        int64_t limit;
         if (entry.file == JournalFile::game) {
+            // Exactly the ranges a save of this build writes, old and new.
             ++games;
-            if ((gpsize != firstbuildsize && gpsize != secondbuildsize) ||
-                entry.sizebefore != gpsize || entry.sizeafter != gpsize)
+            if (entry.sizebefore != gpsize || entry.sizeafter != gpsize ||
+                entry.stretches.size() != spans.size())
                 return false;
-            limit = gpsize;
-        } else {
-            ++settings;
-            // In place, the file grows or shrinks only between its two sizes;
-            // one the save made is there or not, up to its full size.
-            int64_t low = entry.sizebefore < 0 ? -1 : std::min(entry.sizebefore, entry.sizeafter);
-            int64_t high = std::max(entry.sizebefore, entry.sizeafter);
-            if (settingssize < low || settingssize > high)
-                return false;
-            limit = entry.sizebefore;
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                const JournalStretch& stretch = entry.stretches[i];
+                if (stretch.offset != spans[i].offset || stretch.bytes.size() != spans[i].size ||
+                    stretch.after.size() != spans[i].size || !stretchholds(stretch, game))
+                    return false;
+            }
+            continue;
         }
-        for (const JournalStretch& stretch : entry.stretches)
-            if (stretch.offset > limit ||
-                static_cast<int64_t>(stretch.bytes.size()) > limit - stretch.offset)
-                return false;
+        // The settings file: its whole old content and the records written
+        // over it from the start. In place, the file grows or shrinks only
+        // between its two sizes; one the save made is there or not, up to
+        // its full size.
+        ++settingsentries;
+        if (entry.stretches.size() != 1)
+            return false;
+        const JournalStretch& stretch = entry.stretches[0];
+        std::size_t oldsize = entry.sizebefore < 0 ? 0 : static_cast<std::size_t>(entry.sizebefore);
+        if (entry.sizeafter != static_cast<int64_t>(sizeof(TeamTable)) || stretch.offset != 0 ||
+            stretch.bytes.size() != oldsize || stretch.after.size() != sizeof(TeamTable))
+            return false;
+        int64_t size = settings ? static_cast<int64_t>(settings->size()) : -1;
+        int64_t low = entry.sizebefore < 0 ? -1 : std::min(entry.sizebefore, entry.sizeafter);
+        int64_t high = std::max(entry.sizebefore, entry.sizeafter);
+        if (size < low || size > high || (settings && !stretchholds(stretch, *settings)))
+            return false;
     }
-    return games == 1 && settings <= 1;
+    return games == 1 && settingsentries == 1;
 }
 
 bool takesavelock() {
@@ -308,10 +372,16 @@ bool putback(const Journal& journal, const std::string& gamepath, const std::str
 }
 
 bool writejournal(const Journal& journal, bool& createdenied) {
+    std::vector<uint8_t> bytes = encodejournal(journal);
+    // Only a settings file far larger than any pado writes makes one this
+    // long; the next start would not read it, so the save goes on without.
+    if (static_cast<int64_t>(bytes.size()) > maxjournalsize) {
+        createdenied = true;
+        return false;
+    }
     std::FILE* file = filecreate(journalname, createdenied);
     if (!file)
         return false;
-    std::vector<uint8_t> bytes = encodejournal(journal);
     bool written = filewrite(file, bytes.data(), bytes.size()) && filesync(file);
     written = fileclose(file) && written;
     // Its name too is on the disk before either file is touched.

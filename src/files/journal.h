@@ -16,10 +16,13 @@ constexpr const char* journalname = "pado.jnl";
 // Which of the two files an entry of the journal puts back.
 enum class JournalFile : uint8_t { settings = 1, game = 2 };
 
-// Old bytes of one range of a file, from offset on.
+// One range of a file, from offset on: the bytes it held before the save,
+// and the bytes the save writes there. Whatever point a save reached, each
+// byte of the range is one or the other.
 struct JournalStretch {
     int64_t offset = 0;
     std::vector<uint8_t> bytes;
+    std::vector<uint8_t> after;
 };
 
 // One file as it was before the save: its size (-1 when there was no file,
@@ -36,6 +39,10 @@ struct Journal {
     std::vector<JournalEntry> entries;
 };
 
+// No save writes a longer journal; a file under the name that is longer is
+// never read, and never applied.
+constexpr int64_t maxjournalsize = 64 * 1024;
+
 // The journal's bytes: a header, the entries and a CRC-32 of all before it.
 std::vector<uint8_t> encodejournal(const Journal& journal);
 
@@ -51,12 +58,17 @@ enum class JournalBytes {
 };
 JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal);
 
-// Whether the journal fits these files: exactly one entry for the game, whose
-// size before and after is the size of gpsize (the size of "gp.exe" now,
-// which must be that of a known build), with every stretch inside it; at
-// most one for the settings file, whose size now (-1: no file) lies between
-// its size before and after the save.
-bool journalfits(const Journal& journal, int64_t gpsize, int64_t settingssize);
+// Whether the journal belongs to these files, as they are now: it is laid out
+// as a save of this build writes one (one entry for the game, whose size is
+// that of a known build, with exactly the ranges a save writes; one for the
+// settings file, with its whole old content and the 20 records written over
+// it), the settings file's size (no file: nullptr) lies between its sizes
+// before and after the save, and every byte in every range holds either the
+// old byte or the one that save wrote. A journal copied from another game
+// directory, or made by hand, fails the last test unless it describes these
+// very bytes.
+bool journalfits(const Journal& journal, const std::vector<uint8_t>& game,
+                 const std::vector<uint8_t>* settings);
 
 // What start-up (or a save, before it writes) found of an earlier save.
 enum class Recovery {
@@ -97,6 +109,7 @@ void releasesavelock();
 bool putback(const Journal& journal, const std::string& gamepath, const std::string& settingspath);
 
 // Writes the journal and puts it (with its name) on disk. False with
-// createdenied when the directory takes no new file; false otherwise when it
-// could not be written (then it is removed again).
+// createdenied when the directory takes no new file, or the journal would be
+// longer than maxjournalsize (a settings file of a huge size); false
+// otherwise when it could not be written (then it is removed again).
 bool writejournal(const Journal& journal, bool& createdenied);

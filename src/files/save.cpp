@@ -8,6 +8,10 @@
 #include "files/settings.h"
 #include "screen/services.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 int8_t duplicatenumber() {
     // One mark for every value a signed byte can hold, so numbers a damaged
     // file gave (negative ones included) are compared like any other.
@@ -31,6 +35,40 @@ int16_t duplicatenumbers() {
 
 namespace {
 
+// The files as this program last saw them: loaded, or written by its last
+// save. A save compares them with what it finds before it writes anything.
+struct KnownFiles {
+    bool known = false;
+    bool settingsexist = false;
+    std::vector<uint8_t> settings;
+    std::vector<uint8_t> game[6];
+};
+KnownFiles knownfiles;
+
+bool sameasknown(const SettingsSave& settings, const GameRanges& ranges) {
+    if (settings.exists != knownfiles.settingsexist || settings.before != knownfiles.settings)
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<uint8_t>& game = knownfiles.game[i];
+        if (game.size() != ranges[i].size ||
+            !std::equal(game.begin(), game.end(), ranges[i].before))
+            return false;
+    }
+    return true;
+}
+
+void knowsaved(const Journal& journal) {
+    knownfiles.settingsexist = true;
+    for (const JournalEntry& entry : journal.entries) {
+        if (entry.file == JournalFile::settings) {
+            knownfiles.settings = entry.stretches[0].after;
+            continue;
+        }
+        for (int i = 0; i < 6; ++i)
+            knownfiles.game[i] = entry.stretches[static_cast<std::size_t>(i)].after;
+    }
+}
+
 SaveOutcome writefailed(const char* file, ExitCode code) {
     SaveOutcome outcome;
     outcome.result = SaveResult::writefailed;
@@ -40,7 +78,7 @@ SaveOutcome writefailed(const char* file, ExitCode code) {
 }
 
 // The save with the lock held.
-SaveOutcome savelocked() {
+SaveOutcome savelocked(bool overwrite) {
     SaveOutcome outcome;
     Recovery earlier = recoverunderlock();
     if (earlier == Recovery::leftalone || earlier == Recovery::notundone) {
@@ -55,6 +93,13 @@ SaveOutcome savelocked() {
     if (ExitCode result = opengameforsave(game, ranges)) {
         fileclose(settings.file);
         return writefailed("gp.exe", result);
+    }
+    // What another program saved since is never overwritten unasked.
+    if (!overwrite && knownfiles.known && !sameasknown(settings, ranges)) {
+        fileclose(settings.file);
+        fileclose(game);
+        outcome.result = SaveResult::changedelsewhere;
+        return outcome;
     }
     // Before anything is written, and only for a save that can write both
     // files; without one the save goes on, and says so.
@@ -102,6 +147,8 @@ SaveOutcome savelocked() {
     // leaves both files whole and new.
     if (journaled)
         syncdirectory();
+    if (knownfiles.known)
+        knowsaved(journal);
     outcome.nobackup = nobackup;
     outcome.notcrashsafe = !journaled;
     return outcome;
@@ -109,7 +156,41 @@ SaveOutcome savelocked() {
 
 } // namespace
 
-SaveOutcome savefiles() {
+void rememberfiles() {
+    knownfiles = KnownFiles();
+    std::string path;
+    bool exists = false;
+    if (!settingspath(path, exists, false))
+        return;
+    knownfiles.settingsexist = exists;
+    FileFacts facts;
+    if (exists) {
+        // One that cannot be read cannot be saved over either (the save
+        // refuses it): nothing to compare.
+        std::FILE* file = fileopen(path.c_str(), "rb", facts);
+        if (!file)
+            return;
+        knownfiles.settings.resize(static_cast<std::size_t>(facts.size_bytes));
+        bool read = fileread(file, knownfiles.settings.data(), knownfiles.settings.size());
+        fileclose(file);
+        if (!read)
+            return;
+    }
+    std::FILE* file = fileopen(gamepath.c_str(), "rb", facts);
+    if (!file)
+        return;
+    std::array<GameSpan, 6> spans = gamespans(gameoffsets);
+    bool read = true;
+    for (int i = 0; i < 6 && read; ++i) {
+        knownfiles.game[i].resize(spans[i].size);
+        read = fileseek(file, spans[i].offset) &&
+               fileread(file, knownfiles.game[i].data(), spans[i].size);
+    }
+    fileclose(file);
+    knownfiles.known = read;
+}
+
+SaveOutcome savefiles(bool overwrite) {
     if (!settingswritable())
         return writefailed("pado.dta", exitsettingswrite);
     bool ownlock = !savelockheld();
@@ -118,7 +199,7 @@ SaveOutcome savefiles() {
         outcome.result = SaveResult::busy;
         return outcome;
     }
-    SaveOutcome outcome = savelocked();
+    SaveOutcome outcome = savelocked(overwrite);
     if (ownlock)
         releasesavelock();
     return outcome;
@@ -139,6 +220,9 @@ SaveOutcome savegamedata() {
         return outcome;
     }
     outcome = savefiles();
+    if (outcome.result == SaveResult::changedelsewhere &&
+        askoverwrite() == OverwriteChoice::overwrite)
+        outcome = savefiles(true);
     if (outcome.result != SaveResult::saved) {
         sound(100);
         delay(500);

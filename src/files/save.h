@@ -25,6 +25,9 @@ enum class SaveResult {
     // A journal left by an earlier save cannot be rolled back (it does not
     // fit these files, or the roll-back failed): nothing written.
     journalleft,
+    // Another program changed gp.exe or pado.dta since they were loaded or
+    // last saved, and the user did not choose to overwrite: nothing written.
+    changedelsewhere,
 };
 struct SaveOutcome {
     SaveResult result = SaveResult::saved;
@@ -49,8 +52,19 @@ struct SaveOutcome {
 // are written in place and flushed, and the journal is removed. After a
 // failed write both files get their old bytes back (from the journal at the
 // next start, when that fails too).
-SaveOutcome savefiles();
+// Unless overwrite, a save finds the files as they were loaded or last
+// saved (see rememberfiles), or writes nothing and ends changedelsewhere.
+SaveOutcome savefiles(bool overwrite = false);
+
+// Takes the files as they are now as the ones this program loaded: the
+// settings file's bytes (or that there is none) and the game's bytes in the
+// ranges a save writes. Called once the table is loaded, with the save lock
+// held, by a program that keeps the table for a while before it saves (the
+// editor). Until it is called, saves compare nothing.
+void rememberfiles();
 
 // Refuses duplicates with the double tone; otherwise saves, answering with
-// the high tone when both files were written and the low one when not.
+// the high tone when both files were written and the low one when not. When
+// another program changed the files since they were loaded, asks first
+// (askoverwrite) whether to save over them.
 SaveOutcome savegamedata();

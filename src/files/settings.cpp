@@ -173,12 +173,13 @@ JournalEntry settingsjournalentry(const SettingsSave& save) {
     JournalEntry entry;
     entry.file = JournalFile::settings;
     entry.sizeafter = format130size;
-    if (save.exists) {
-        // The whole old file: the save overwrites its first 2360 bytes and
-        // cuts off the rest.
+    // The whole old file (the save overwrites its first 2360 bytes and cuts
+    // off the rest), and the records the save writes over it.
+    if (save.exists)
         entry.sizebefore = static_cast<int64_t>(save.before.size());
-        entry.stretches.push_back({0, save.before});
-    }
+    const uint8_t* records = reinterpret_cast<const uint8_t*>(teamtable);
+    entry.stretches.push_back(
+        {0, save.before, std::vector<uint8_t>(records, records + sizeof teamtable)});
     return entry;
 }
 

@@ -264,3 +264,8 @@ void headlessdesktopstart() {
 CloseChoice askbeforeclosing() {
     return CloseChoice::cancel;
 }
+
+// A script cannot answer a box: what another program saved is kept.
+OverwriteChoice askoverwrite() {
+    return OverwriteChoice::cancel;
+}

@@ -60,3 +60,23 @@ CloseChoice askbeforeclosing() {
         return CloseChoice::cancel;
     }
 }
+
+OverwriteChoice askoverwrite() {
+    // Escape keeps what the other program saved; nothing is the default.
+    const SDL_MessageBoxButtonData buttons[] = {
+        {0, 0, "Overwrite"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "Cancel"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = window;
+    box.title = "pado";
+    box.message = "gp.exe and pado.dta were changed by another program since pado loaded them.";
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0)
+        return OverwriteChoice::cancel;
+    stale = true;
+    return chosen == 0 ? OverwriteChoice::overwrite : OverwriteChoice::cancel;
+}

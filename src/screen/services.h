@@ -138,6 +138,14 @@ enum class CloseChoice { save, discard, cancel };
 // answers cancel, so nothing is lost.
 CloseChoice askbeforeclosing();
 
+// The answer when a save finds gp.exe or pado.dta changed by another program
+// since pado loaded or last saved them.
+enum class OverwriteChoice { overwrite, cancel };
+// Asks, in a message box, whether to save the table over those files. Called
+// by the save; a backend that cannot ask answers cancel, so nothing another
+// program wrote is lost.
+OverwriteChoice askoverwrite();
+
 // The cursor counter of the mouse driver: visible at 0, hidden below.
 struct CursorCounter {
     int level = -1;

@@ -59,3 +59,7 @@ bool desktopmessage(const char*) {
 CloseChoice askbeforeclosing() {
     return CloseChoice::cancel;
 }
+
+OverwriteChoice askoverwrite() {
+    return OverwriteChoice::cancel;
+}

@@ -108,3 +108,8 @@ CloseChoice askbeforeclosing() {
     // through the browser before it is left (see webunsaved).
     return CloseChoice::cancel;
 }
+
+OverwriteChoice askoverwrite() {
+    // The page's copies of the files change only through its own saves.
+    return OverwriteChoice::cancel;
+}
