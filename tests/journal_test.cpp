@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -424,6 +425,34 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         garbage[i] = static_cast<uint8_t>(i * 131 + 7);
     std::vector<uint8_t> otherbuild = encodejournal(
         journalof(newsettings, newsettings, oldgame, oldgame, secondbuildsize, secondbuildoffsets));
+    // Journals of other game directories of the same build, whose tables
+    // differ from these: one of a later save, one of a first save (which made
+    // its pado.dta), and one made by hand with a valid checksum.
+    std::vector<uint8_t> othergame = oldgame;
+    othergame[firstbuildoffsets.performance] ^= 0x21;
+    othergame[firstbuildoffsets.colours + 40] ^= 0x0F;
+    std::vector<uint8_t> othernewgame = othergame;
+    othernewgame[firstbuildoffsets.performance + 2] ^= 0x01;
+    std::vector<uint8_t> othersettings = oldsettings;
+    othersettings[14] ^= 0x21;
+    std::vector<uint8_t> othernewsettings = othersettings;
+    othernewsettings[16] ^= 0x0F;
+    std::vector<uint8_t> otherdirectory =
+        encodejournal(journalof(othersettings, othernewsettings, othergame, othernewgame,
+                                firstbuildsize, firstbuildoffsets));
+    Journal firstsave =
+        journalof({}, othernewsettings, othergame, othernewgame, firstbuildsize, firstbuildoffsets);
+    firstsave.entries[0].sizebefore = -1;
+    Journal byhand;
+    byhand.entries.push_back(
+        {JournalFile::game,
+         firstbuildsize,
+         firstbuildsize,
+         {{0, std::vector<uint8_t>(64, 0xEE), std::vector<uint8_t>(64, 0x11)}}});
+    byhand.entries.push_back(firstsave.entries[0]);
+    // The first layout, which kept no new bytes: whole, but not checkable.
+    std::vector<uint8_t> olderlayout = whole;
+    olderlayout[7] = 1;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -437,6 +466,10 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"sizes of the other build", otherbuild, false, false},
         // It had a settings file to put back; there is none.
         {"no settings file", whole, false, true},
+        {"another directory's save", otherdirectory, false, false},
+        {"another directory's first save", encodejournal(firstsave), false, false},
+        {"made by hand", encodejournal(byhand), false, false},
+        {"an older layout", olderlayout, false, false},
     };
     for (const auto& c : cases) {
         prepare(State::later);
@@ -477,6 +510,96 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         EXPECT_EQ(imported.status, 15) << c.what;
         EXPECT_TRUE(unchanged()) << c.what;
         EXPECT_EQ(readbytes(dir / "pado.jnl"), c.bytes) << c.what;
+    }
+}
+
+// A file of 64 GiB under the journal's name, nearly all of it a hole, is left
+// alone at once: never read into memory.
+TEST_F(Journaled, AnOversizedJournalIsNeverRead) {
+    prepare(State::later);
+    writebytes(dir / "pado.jnl", {});
+    ASSERT_EQ(truncate((dir / "pado.jnl").c_str(), int64_t{64} << 30), 0);
+    std::fflush(nullptr);
+    auto started = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        InDirectory in(dir.path);
+        Recovery found = recoverinterruptedsave(false);
+        _exit(found == Recovery::leftalone ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(seconds, 1.0);
+    // The child is a copy of the test process, whose own size counts too.
+    EXPECT_LT(usage.ru_maxrss, 50 * 1024) << "KiB";
+    EXPECT_EQ(fs::file_size(dir / "pado.jnl"), uint64_t{64} << 30);
+
+    RunResult run = runheadless(dir, saveandleave, {"names.nam"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(titles(run.trace),
+              (std::vector<std::string>{
+                  notfitting, "PADO - not saved: pado.jnl from an unfinished save is in the way"}));
+    EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings);
+    EXPECT_EQ(runtable(dir, {"export", "names.nam"}).status, 0);
+}
+
+// The editor keeps what it loaded and what it last saved: a save that finds
+// either file changed since by another program (another editor's save, an
+// import) writes nothing unless the user chooses to overwrite; the scripted
+// backend, which shows no boxes, keeps the other program's files.
+TEST_F(Journaled, ASaveNeverOverwritesWhatAnotherProgramSaved) {
+    const std::string changed = "PADO - not saved: the files were changed by another program";
+    for (bool byimport : {false, true}) {
+        const char* what = byimport ? "pado-table import" : "a second editor";
+        prepare(State::later);
+        std::vector<uint8_t> edited = newsettings;
+        {
+            InDirectory in(dir.path);
+            ASSERT_TRUE(loadgameandnames());
+            starttitle();
+            rememberfiles();
+        }
+        // The other program saves meanwhile.
+        if (byimport) {
+            writetext(captures / "season.csv", seasoncsv(oldsettings));
+            ASSERT_EQ(runtable(dir, {"import", "names.nam", captures / "season.csv"}).status, 0);
+        } else {
+            RunResult other =
+                runheadless(dir, "press 330 50\nrelease\nwait 400\n" + std::string(saveandleave),
+                            {"names.nam"});
+            ASSERT_NE(other.trace.find("sound 600\n"), std::string::npos) << other.trace;
+        }
+        std::vector<uint8_t> theirgame = readbytes(dir / "gp.exe");
+        std::vector<uint8_t> theirsettings = readbytes(dir / "pado.dta");
+        ASSERT_NE(theirsettings, oldsettings) << what;
+
+        InDirectory in(dir.path);
+        std::memcpy(teamtable, edited.data(), edited.size());
+        SaveOutcome outcome = savegamedata();
+        EXPECT_EQ(outcome.result, SaveResult::changedelsewhere) << what;
+        titleforsave(outcome);
+        std::string trace = readtext(captures / "trace");
+        EXPECT_EQ(titles(trace).back(), changed) << what;
+        // The low tone.
+        EXPECT_EQ(trace.substr(trace.rfind("sound "), 10), "sound 100\n") << what << trace;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), theirgame) << what;
+        EXPECT_EQ(readbytes(dir / "pado.dta"), theirsettings) << what;
+        EXPECT_EQ(entries(dir),
+                  (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
+
+        // Overwrite saves over them; after that, the next save of this editor
+        // finds its own files and asks nothing.
+        EXPECT_EQ(savefiles(true).result, SaveResult::saved) << what;
+        EXPECT_EQ(readbytes(dir / "pado.dta"), edited) << what;
+        teamtable[1].performance = static_cast<int16_t>(teamtable[1].performance % 900 + 100);
+        EXPECT_EQ(savefiles().result, SaveResult::saved) << what;
+        EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes()) << what;
     }
 }
 
