@@ -440,6 +440,8 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     std::vector<uint8_t> otherdirectory =
         encodejournal(journalof(othersettings, othernewsettings, othergame, othernewgame,
                                 firstbuildsize, firstbuildoffsets));
+    std::vector<uint8_t> othergameonly = encodejournal(journalof(
+        oldsettings, newsettings, othergame, othernewgame, firstbuildsize, firstbuildoffsets));
     Journal firstsave =
         journalof({}, othernewsettings, othergame, othernewgame, firstbuildsize, firstbuildoffsets);
     firstsave.entries[0].sizebefore = -1;
@@ -468,6 +470,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"no settings file", whole, false, true},
         {"another directory's save", otherdirectory, false, false},
         {"another directory's first save", encodejournal(firstsave), false, false},
+        {"another directory's game, the same pado.dta", othergameonly, false, false},
         {"made by hand", encodejournal(byhand), false, false},
         {"an older layout", olderlayout, false, false},
     };
