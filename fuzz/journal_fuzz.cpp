@@ -77,6 +77,25 @@ int64_t sizenear(Input& in, int64_t real) {
     }
 }
 
+// A range of bytes, changed where the input says: each input byte picks a
+// position (its low bits) to flip, or ends the changes.
+std::vector<uint8_t> changed(Input& in, std::vector<uint8_t> bytes) {
+    for (int n = static_cast<int>(in.take(1) % 4); n > 0 && !bytes.empty(); --n)
+        bytes[static_cast<std::size_t>(in.take(2)) % bytes.size()] ^=
+            static_cast<uint8_t>(in.take(1) | 1);
+    return bytes;
+}
+
+std::vector<uint8_t> part(const std::vector<uint8_t>& bytes, int64_t offset, std::size_t size) {
+    std::vector<uint8_t> out(size, 0);
+    for (std::size_t i = 0; i < size; ++i)
+        if (offset >= 0 && static_cast<std::size_t>(offset) + i < bytes.size())
+            out[i] = bytes[static_cast<std::size_t>(offset) + i];
+    return out;
+}
+
+// Mostly laid out as a save writes one, with the files' own bytes as old or
+// new ones here and there changed, so that it fits now and then.
 std::vector<uint8_t> madejournal(Input& in) {
     Journal journal;
     int count = static_cast<int>(in.take(1) % 4);
@@ -84,17 +103,29 @@ std::vector<uint8_t> madejournal(Input& in) {
         JournalEntry entry;
         bool isgame = in.take(1) % 2 != 0;
         entry.file = isgame ? JournalFile::game : JournalFile::settings;
+        const std::vector<uint8_t>& now = isgame ? game : settings;
         int64_t real = isgame ? firstbuildsize : 2360;
         entry.sizebefore = sizenear(in, real);
         entry.sizeafter = isgame ? sizenear(in, real) : 2360;
-        int stretches = static_cast<int>(in.take(1) % 4);
-        for (int s = 0; s < stretches; ++s) {
+        std::vector<GameSpan> spans;
+        if (in.take(1) % 4 != 0) {
+            if (isgame)
+                for (GameSpan span : gamespans(firstbuildoffsets))
+                    spans.push_back(span);
+            else
+                spans.push_back({0, entry.sizebefore < 0 ? 0 : static_cast<std::size_t>(real)});
+        } else {
+            for (int s = static_cast<int>(in.take(1) % 4); s > 0; --s)
+                spans.push_back(
+                    {static_cast<int32_t>(in.take(3)), static_cast<std::size_t>(in.take(1)) * 3});
+        }
+        for (GameSpan span : spans) {
             JournalStretch stretch;
-            stretch.offset = in.take(1) % 2 ? static_cast<int64_t>(in.take(3))
-                                            : firstbuildoffsets.colours + in.take(1);
-            std::size_t length = static_cast<std::size_t>(in.take(1)) * 3;
-            for (std::size_t i = 0; i < length; ++i)
-                stretch.bytes.push_back(static_cast<uint8_t>(in.take(1)));
+            stretch.offset = span.offset;
+            stretch.bytes = changed(in, part(now, span.offset, span.size));
+            std::size_t aftersize = isgame ? span.size : 2360;
+            stretch.after = in.take(1) % 2 ? part(now, span.offset, aftersize)
+                                           : changed(in, part(now, span.offset, aftersize));
             entry.stretches.push_back(stretch);
         }
         journal.entries.push_back(entry);
@@ -114,7 +145,7 @@ uint32_t crc32of(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> checksummed(const uint8_t* body, std::size_t size) {
-    std::vector<uint8_t> bytes = {'P', 'A', 'D', 'O', 'J', 'N', 'L', 1};
+    std::vector<uint8_t> bytes = {'P', 'A', 'D', 'O', 'J', 'N', 'L', 2};
     uint32_t length = static_cast<uint32_t>(8 + 4 + size + 4);
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
@@ -192,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Journal journal;
     JournalBytes kind = decodejournal(journalbytes, journal);
     bool fits = kind == JournalBytes::complete &&
-                journalfits(journal, firstbuildsize, mode == 3 ? -1 : 2360);
+                journalfits(journal, game, mode == 3 ? nullptr : &settings);
     std::vector<uint8_t> gameexpected = game;
     std::vector<uint8_t> settingsexpected = mode == 3 ? std::vector<uint8_t>() : settings;
     bool settingsexpectedexist = mode != 3;

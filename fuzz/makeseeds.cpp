@@ -110,19 +110,16 @@ Bytes samplejournal(int64_t gamesize, const GameTableOffsets& at) {
     settings.file = JournalFile::settings;
     settings.sizebefore = 2360;
     settings.sizeafter = 2360;
-    settings.stretches.push_back({0, format130()});
+    settings.stretches.push_back({0, format130(), format130()});
     journal.entries.push_back(settings);
     JournalEntry game;
     game.file = JournalFile::game;
     game.sizebefore = game.sizeafter = gamesize;
-    for (auto [offset, size] : {std::pair{at.marker, 5},
-                                {at.performance, 36},
-                                {at.qratings, 36},
-                                {at.rratings, 36},
-                                {at.colours, 288},
-                                {at.drivernumbers, 36}})
-        game.stretches.push_back(
-            {offset, Bytes(image.begin() + offset, image.begin() + offset + size)});
+    for (GameSpan span : gamespans(at)) {
+        Bytes bytes(image.begin() + span.offset,
+                    image.begin() + span.offset + static_cast<std::ptrdiff_t>(span.size));
+        game.stretches.push_back({span.offset, bytes, bytes});
+    }
     journal.entries.push_back(game);
     return encodejournal(journal);
 }
