@@ -20,6 +20,9 @@
 #                "Don't save" ends with the files as they were
 #   save         after an edit, closing asks; Return saves and ends
 #   ctrl-s       Ctrl+S saves as "W" does
+#   overwrite    a second editor saved the game meanwhile: "W" asks; Escape
+#                writes nothing and the title says why, then "Overwrite"
+#                saves this table over the other's
 set -euo pipefail
 case=$1
 pado=$(readlink -f "$2")
@@ -313,6 +316,48 @@ ctrl-s)
     xdotool key ctrl+s
     sleep 1
     xprop -id "$window" WM_NAME | grep -q '"PADO - saved ' || fail "title: $(xprop -id "$window" WM_NAME)"
+    click "$leave"
+    checkfiles
+    ;;
+overwrite)
+    scriptedsave
+    startnamefile
+    click "$plus"
+    # A second editor on the same game steps the same team twice and saves.
+    mkdir "$work/other"
+    clickscript "$plus" "$plus" "$save" "$leave" >"$work/other/script"
+    (cd "$work/real" && "$headless" --script "$work/other/script" -- names.nam >/dev/null)
+    cp "$work/real/gp.exe" "$work/real/pado.dta" "$work/other/"
+    pointat "$save"
+    xdotool click 1
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no question before saving over the other editor's files"
+    import -window root "$work/overwrite-box.png"
+    answerbox Escape "$box"
+    for _ in $(seq 50); do
+        [ "$(xdotool getwindowname "$window")" = "PADO - not saved: the files were changed by another program" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getwindowname "$window")" = "PADO - not saved: the files were changed by another program" ] ||
+        fail "title after Cancel: $(xdotool getwindowname "$window")"
+    cmp "$work/real/gp.exe" "$work/other/gp.exe" || fail "Cancel wrote gp.exe"
+    cmp "$work/real/pado.dta" "$work/other/pado.dta" || fail "Cancel wrote pado.dta"
+    sleep 0.6
+    pointat "$save"
+    xdotool click 1
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no question the second time"
+    # "Overwrite" is the first of the two buttons along the box's foot.
+    read -r boxwidth boxheight < <(xdotool getwindowgeometry --shell "$box" |
+        awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+    xdotool mousemove --window "$box" $((boxwidth / 2 - 45)) $((boxheight - 38)) click 1
+    for _ in $(seq 50); do
+        xdotool getwindowname "$window" | grep -q '^PADO - saved ' && break
+        sleep 0.1
+    done
+    xdotool getwindowname "$window" | grep -q '^PADO - saved ' ||
+        fail "title after Overwrite: $(xdotool getwindowname "$window")"
+    sleep 0.6
     click "$leave"
     checkfiles
     ;;
