@@ -38,18 +38,23 @@ const std::string rseat1 = click(495, 184), rseat2 = click(495, 192);
 const std::string numberseat1 = click(20, 184), numberseat2 = click(20, 193);
 const std::string save = click(630, 3);
 
-// The edited slot at start is slot 11 of team 0.
-int startcolour() {
-    return sampletables().colours[11];
+// The edited slot at start is slot 11.
+int slot11colour(int team) {
+    return sampletables().colours[16 * team + 11];
 }
+
+// A key and the click it stands for; no click when the key must change
+// nothing.
+struct Step {
+    std::string key;
+    std::string click;
+};
 
 struct Case {
     std::string name;
     // Run first by both scripts.
     std::string before;
-    std::string keys;
-    // What the keys stand for; empty when they must change nothing.
-    std::string clicks;
+    std::vector<Step> steps;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -57,40 +62,56 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 std::vector<Case> cases() {
-    int column = startcolour() % 16, row = startcolour() / 16;
+    int column = slot11colour(0) % 16, row = slot11colour(0) / 16;
+    // Team 2's livery, pasted.
+    int pastedcolumn = slot11colour(2) % 16, pastedrow = slot11colour(2) / 16;
     return {
-        {"Down", "", key("Down"), teamrow(1)},
-        {"Up", teamrow(5), key("Up") + key("up"), teamrow(4) + teamrow(3)},
-        {"Up at the first team", "", key("Up"), ""},
-        {"Down at the last team", teamrow(19), key("Down"), ""},
-        {"Plus", "", key("=") + key("+") + key("Shift+=") + key("Keypad +"),
-         performanceup + performanceup + performanceup + performanceup},
-        {"Minus", "", key("-") + key("Keypad -"), performancedown + performancedown},
-        {"Left and Right", "", key("Right") + key("Right") + key("Left"),
-         slotforward + slotforward + slotback},
-        {"Shift and the arrows", "",
-         key("Shift+Right") + key("Shift+Down") + key("Shift+Left") + key("Shift+Left") +
-             key("Shift+Up"),
-         cell(column + 1, row) + cell(column + 1, row + 1) + cell(column, row + 1) +
-             cell(column - 1, row + 1) + cell(column - 1, row)},
-        {"Shift+Left at the grid's left edge", cell(0, 5), key("Shift+Left"), ""},
-        {"Shift+Up at the grid's top", cell(3, 0), key("Shift+Up"), ""},
-        {"Shift+Right and Down at the last cell", cell(15, 15),
-         key("Shift+Right") + key("Shift+Down"), ""},
-        {"Tab", "", key("Tab") + key("Tab"), rseat1 + numberseat2},
-        {"Tab round the panel", rseat2, key("Tab"), numberseat1},
-        {"Shift+Tab", "", key("Shift+Tab") + key("Shift+Tab"), numberseat1 + rseat2},
-        {"Page Up and Page Down", qseat2,
-         key("Page Up") + key("PageUp") + key("Page Down") + key("Tab") + key("page down"),
-         fieldup + fieldup + fielddown + rseat2 + fielddown},
-        {"Copy and Paste", teamrow(2), key("Ctrl+C") + key("Down") + key("Ctrl+V"),
-         copy + teamrow(3) + paste},
-        {"Paste", teamrow(2) + copy + teamrow(7), key("Ctrl+V"), paste},
-        {"Undo", teamrow(2) + copy + teamrow(7) + paste + cell(4, 4), key("Ctrl+Z"), undo},
-        {"Letters without Ctrl", "", key("C") + key("V") + key("S") + key("Q") + key("F2"), ""},
-        {"Ctrl with Shift", "", key("Ctrl+Shift+C") + key("Ctrl+Shift+S"), ""},
+        {"Down and Up", "", {{"Down", teamrow(1)}, {"Down", teamrow(2)}, {"up", teamrow(1)}}},
+        {"Up at the first team", "", {{"Up", ""}}},
+        {"Down at the last team", teamrow(19), {{"Down", ""}}},
+        {"Plus",
+         "",
+         {{"=", performanceup},
+          {"+", performanceup},
+          {"Shift+=", performanceup},
+          {"Keypad +", performanceup}}},
+        {"Minus", "", {{"-", performancedown}, {"Keypad -", performancedown}}},
+        {"Left and Right",
+         "",
+         {{"Right", slotforward}, {"Right", slotforward}, {"Left", slotback}}},
+        {"Shift and the arrows",
+         "",
+         {{"Shift+Right", cell(column + 1, row)},
+          {"Shift+Down", cell(column + 1, row + 1)},
+          {"Shift+Left", cell(column, row + 1)},
+          {"Shift+Left", cell(column - 1, row + 1)},
+          {"Shift+Up", cell(column - 1, row)}}},
+        {"Shift+Left at the grid's left edge", cell(0, 5), {{"Shift+Left", ""}}},
+        {"Shift+Up at the grid's top", cell(3, 0), {{"Shift+Up", ""}}},
+        {"Shift+Right and Down at the last cell",
+         cell(15, 15),
+         {{"Shift+Right", ""}, {"Shift+Down", ""}}},
+        {"Tab", "", {{"Tab", rseat1}, {"Tab", numberseat2}, {"Tab", qseat2}}},
+        {"Tab round the panel", rseat2, {{"Tab", numberseat1}}},
+        {"Shift+Tab", "", {{"Shift+Tab", numberseat1}, {"Shift+Tab", rseat2}}},
+        {"Page Up and Page Down",
+         qseat2,
+         {{"Page Up", fieldup},
+          {"PageUp", fieldup},
+          {"Page Down", fielddown},
+          {"Tab", rseat2},
+          {"page down", fielddown}}},
+        {"Copy, Paste and Undo",
+         teamrow(2),
+         {{"Ctrl+C", copy},
+          {"Down", teamrow(3)},
+          {"Ctrl+V", paste},
+          {"Shift+Right", cell(pastedcolumn + 1, pastedrow)},
+          {"Ctrl+Z", undo}}},
+        {"Letters without Ctrl", "", {{"C", ""}, {"V", ""}, {"S", ""}, {"Q", ""}, {"F2", ""}}},
+        {"Ctrl with Shift", "", {{"Ctrl+Shift+C", ""}, {"Ctrl+Shift+S", ""}}},
         // No handler opens another game in pado-headless.
-        {"Ctrl+O", "", key("Ctrl+O"), ""},
+        {"Ctrl+O", "", {{"Ctrl+O", ""}}},
     };
 }
 
@@ -114,12 +135,12 @@ struct Outcome {
     std::vector<uint8_t> settings;
 };
 
-// Runs the script, then saves with "W", on a fresh sample game.
-Outcome runandsave(const std::string& script) {
+// Runs the script on a fresh sample game.
+Outcome runscript(const std::string& script) {
     TempDir game, captures;
     makesamplegame(game);
     Outcome out;
-    out.run = runheadless(game, script + save, {"names.nam"}, {.screen = captures / "screen.png"});
+    out.run = runheadless(game, script, {"names.nam"}, {.screen = captures / "screen.png"});
     out.screen = readbytes(captures / "screen.png");
     out.game = readbytes(game / "gp.exe");
     out.settings = readbytes(game / "pado.dta");
@@ -128,21 +149,33 @@ Outcome runandsave(const std::string& script) {
 
 class KeyAgainstClick : public testing::TestWithParam<Case> {};
 
+// The screen after each key is that after its click; then Ctrl+S writes the
+// files that "W" writes after the clicks.
 TEST_P(KeyAgainstClick, LeavesTheSameScreenAndFiles) {
     const Case& c = GetParam();
-    Outcome bykey = runandsave(c.before + c.keys);
-    Outcome byclick = runandsave(c.before + c.clicks);
-    ASSERT_EQ(bykey.run.status, 99) << bykey.run.err;
-    ASSERT_EQ(byclick.run.status, 99) << byclick.run.err;
-    ASSERT_FALSE(bykey.screen.empty());
-    EXPECT_TRUE(bykey.screen == byclick.screen) << "the screens differ";
+    std::string keys = c.before, clicks = c.before;
+    std::vector<uint8_t> previous = runscript(c.before).screen;
+    for (const Step& step : c.steps) {
+        keys += key(step.key);
+        clicks += step.click;
+        Outcome bykey = runscript(keys);
+        ASSERT_EQ(bykey.run.status, 99) << step.key << ": " << bykey.run.err;
+        ASSERT_FALSE(bykey.screen.empty());
+        EXPECT_TRUE(bykey.screen == runscript(clicks).screen)
+            << step.key << ": the screen is not that of its click";
+        if (step.click.empty())
+            EXPECT_TRUE(bykey.screen == previous) << step.key << " changed the screen";
+        else
+            EXPECT_FALSE(bykey.screen == previous) << step.key << " changed nothing";
+        previous = bykey.screen;
+    }
+    Outcome bykey = runscript(keys + key("Ctrl+S"));
+    Outcome byclick = runscript(clicks + save);
+    ASSERT_FALSE(bykey.settings.empty()) << bykey.run.err;
     EXPECT_TRUE(bykey.game == byclick.game) << "gp.exe differs";
     EXPECT_TRUE(bykey.settings == byclick.settings) << "pado.dta differs";
+    EXPECT_TRUE(bykey.screen == byclick.screen) << "the screens after the save differ";
     EXPECT_EQ(untimedtitles(bykey.run.trace), untimedtitles(byclick.run.trace));
-    // A key that must act did: its screen is not the one before it.
-    if (!c.clicks.empty()) {
-        EXPECT_FALSE(bykey.screen == runandsave(c.before).screen) << "the keys changed nothing";
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyAgainstClick, testing::ValuesIn(cases()),
@@ -161,25 +194,6 @@ class Keys : public testing::Test {
         return runheadless(game, script, {"names.nam"}, {.screen = captures / "screen.png"});
     }
 };
-
-TEST_F(Keys, CtrlSSavesAsW) {
-    std::string edit = teamrow(4) + performanceup + cell(2, 9);
-    RunResult bykey = run(edit + key("Ctrl+S"));
-    std::vector<uint8_t> gamebykey = readbytes(game / "gp.exe");
-    std::vector<uint8_t> settingsbykey = readbytes(game / "pado.dta");
-    std::vector<uint8_t> screenbykey = readbytes(captures / "screen.png");
-    ASSERT_FALSE(settingsbykey.empty()) << bykey.err;
-
-    TempDir other, othercaptures;
-    makesamplegame(other);
-    RunResult byclick =
-        runheadless(other, edit + save, {"names.nam"}, {.screen = othercaptures / "screen.png"});
-    EXPECT_TRUE(gamebykey == readbytes(other / "gp.exe"));
-    EXPECT_TRUE(settingsbykey == readbytes(other / "pado.dta"));
-    EXPECT_TRUE(screenbykey == readbytes(othercaptures / "screen.png"));
-    EXPECT_EQ(titles(bykey.trace), titles(byclick.trace));
-    EXPECT_EQ(untimedtitles(bykey.trace).back(), "PADO - saved 00:00:00");
-}
 
 TEST_F(Keys, F1ShowsTheKeyList) {
     RunResult result = run(key("F1"));
