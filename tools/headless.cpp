@@ -4,6 +4,12 @@
 //
 // Runs the editor with ARG... as its command line. Script lines: "press X Y",
 // "release", "wait MS", "key"; blank lines and "#" comments are ignored.
+// "keypress NAME" presses and releases a key of the window at once: NAME is
+// the window system's (SDL's) name of the key, such as "Up", "Tab",
+// "Page Down" (or "PageDown"), "F1", "C", "=" or "Keypad +", in any case,
+// after any of the prefixes "Ctrl+" and "Shift+". Unlike a click, a key press
+// during a wait is not lost: it is reported by a later poll. The key list
+// that F1 shows is written to standard error as "message box <<TEXT>>".
 //
 // The trace has one line per traced call, each starting with the virtual time
 // in milliseconds (T): "T sound HZ", "T nosound", "T delay MS", "T hide",

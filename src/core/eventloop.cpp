@@ -30,26 +30,26 @@ void stepforward() {
     drawcar(editorstate.selectedteam);
 }
 
-// In the order of testing. Mouse units, bounds included.
+// In the order of testing.
 constexpr RegionAction regions[] = {
-    {{624, 192, 639, 199}, [] { exitwithcode(exitok); }},
-    {{624, 0, 639, 7}, [] { titleforsave(savegamedata()); }},
-    {{254, 100, 354, 116}, copylivery},
-    {{254, 118, 354, 134}, pastelivery},
-    {{254, 148, 354, 164}, undolivery},
-    {{254, 1, 302, 98}, [] { adjustperformance(-1); }},
-    {{306, 1, 354, 98}, [] { adjustperformance(+1); }},
-    {{360, 149, 496, 164}, stepback},
-    {{500, 149, 636, 164}, stepforward},
-    {{360, 4, 613, 99}, [] { pickcolour(pressx, pressy); }},
-    {{520, 180, 550, 196}, [] { adjustfield(-1); }},
-    {{560, 180, 590, 196}, [] { adjustfield(+1); }},
-    {{440, 180, 470, 187}, [] { seteditmode(editqseat1); }},
-    {{440, 189, 470, 196}, [] { seteditmode(editqseat2); }},
-    {{480, 180, 510, 187}, [] { seteditmode(editrseat1); }},
-    {{480, 189, 510, 196}, [] { seteditmode(editrseat2); }},
-    {{4, 181, 34, 188}, [] { seteditmode(editnumberseat1); }},
-    {{4, 190, 34, 197}, [] { seteditmode(editnumberseat2); }},
+    {exitbutton, [] { exitwithcode(exitok); }},
+    {savebutton, [] { titleforsave(savegamedata()); }},
+    {copybutton, copylivery},
+    {pastebutton, pastelivery},
+    {undobutton, undolivery},
+    {performancedown, [] { adjustperformance(-1); }},
+    {performanceup, [] { adjustperformance(+1); }},
+    {slotback, stepback},
+    {slotforward, stepforward},
+    {colourgrid, [] { pickcolour(pressx, pressy); }},
+    {fielddown, [] { adjustfield(-1); }},
+    {fieldup, [] { adjustfield(+1); }},
+    {qseat1box, [] { seteditmode(editqseat1); }},
+    {qseat2box, [] { seteditmode(editqseat2); }},
+    {rseat1box, [] { seteditmode(editrseat1); }},
+    {rseat2box, [] { seteditmode(editrseat2); }},
+    {numberseat1box, [] { seteditmode(editnumberseat1); }},
+    {numberseat2box, [] { seteditmode(editnumberseat2); }},
 };
 
 constexpr int16_t firstdelay_ms = 320;
@@ -63,11 +63,9 @@ void dispatch() {
         if (inregion(pressx, pressy, r.left, r.top, r.right, r.bottom))
             entry.action();
     }
-    // The team rows are tested in screen columns, not mouse units.
     for (int16_t row = 0; row < teamcount; ++row) {
-        int16_t top = static_cast<int16_t>(9 * row + 1);
-        if (inregion(static_cast<int16_t>(pressx / 2), pressy, 1, top, 123,
-                     static_cast<int16_t>(top + 7)))
+        HitRegion r = teamrow(row);
+        if (inregion(pressx, pressy, r.left, r.top, r.right, r.bottom))
             selectteam(row);
     }
 }

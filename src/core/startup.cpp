@@ -2,6 +2,7 @@
 #include "core/startup.h"
 
 #include "core/eventloop.h"
+#include "core/keys.h"
 #include "core/windowtitle.h"
 #include "files/fileio.h"
 #include "files/gamedirectory.h"
@@ -142,6 +143,7 @@ void startup(int argc, char** argv) {
     drawscreen();
     setquithandler(quitfromwindow);
     setsavehandler(savefromkeyboard);
+    setkeyhandler(answerkey);
     initmouse();
     eventloop();
 }

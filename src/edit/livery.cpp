@@ -57,6 +57,10 @@ void pickcolour(int16_t x, int16_t y) {
     showmouse();
 }
 
+uint8_t editedslotcolour() {
+    return editedcolour();
+}
+
 void copylivery() {
     std::memcpy(editorstate.clipboard, selectedlivery(), sizeof editorstate.clipboard);
     drawclipboard();

@@ -13,6 +13,9 @@ void stepslot(int16_t step);
 // units (x, y), the grid region being x 360..613, y 4..99. A press on the gap
 // to the right of a cell or below it counts for that cell.
 void pickcolour(int16_t x, int16_t y);
+// The colour of the selected team's edited slot: the grid cell that carries
+// the frame.
+uint8_t editedslotcolour();
 // The selected team's livery to the clipboard; the undo state stays.
 void copylivery();
 // The clipboard to the selected team's livery, keeping the livery it replaces

@@ -1,10 +1,12 @@
 // The scripted backend: time is virtual and moves only by waits and by jumps
 // to the next scripted event, so a run is exactly repeatable.
 #include "screen/headless.h"
+#include "screen/keyboard.h"
 #include "screen/pngimage.h"
 #include "screen/services.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,13 +17,14 @@
 
 namespace {
 
-enum class EventType { press, release, key };
+enum class EventType { press, release, key, keypress };
 
 struct ScriptEvent {
     long long time_ms;
     EventType type;
     int16_t x;
     int16_t y;
+    KeyStroke stroke;
 };
 
 std::vector<ScriptEvent> events;
@@ -79,6 +82,12 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
         case EventType::key:
             ++pendingkeys;
             break;
+        case EventType::keypress:
+            // Down and up at once, as a quick tap; the press is reported by
+            // a later query even when it came during a wait.
+            keydown(event.stroke);
+            keyup(event.stroke.key);
+            break;
         }
     }
 }
@@ -93,10 +102,89 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
 // A desktop start's message boxes, written to standard error for tests.
 bool desktopboxes = false;
 
+// The key names of "keypress", as the window system names them (SDL's
+// names), compared without case and spaces. Keys the editor does not answer
+// are pressed all the same and do nothing.
+struct KeyName {
+    const char* name;
+    Key key;
+};
+// clang-format off
+constexpr KeyName keynames[] = {
+    {"up", Key::up},
+    {"down", Key::down},
+    {"left", Key::left},
+    {"right", Key::right},
+    {"tab", Key::tab},
+    {"pageup", Key::pageup},
+    {"pagedown", Key::pagedown},
+    {"+", Key::plus},
+    {"=", Key::plus},
+    {"keypad+", Key::plus},
+    {"-", Key::minus},
+    {"keypad-", Key::minus},
+    {"c", Key::c},
+    {"v", Key::v},
+    {"z", Key::z},
+    {"s", Key::s},
+    {"q", Key::q},
+    {"o", Key::o},
+    {"f1", Key::f1},
+    {"return", Key::none},
+    {"escape", Key::none},
+    {"space", Key::none},
+    {"backspace", Key::none},
+    {"delete", Key::none},
+    {"insert", Key::none},
+    {"home", Key::none},
+    {"end", Key::none},
+    {"keypadenter", Key::none},
+};
+// clang-format on
+
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "Ctrl+Shift+Page Down" and the like; false for a name no key has.
+bool parsekey(const std::string& text, KeyStroke& stroke) {
+    std::string name = squeezed(text);
+    stroke = {Key::none, false, false};
+    for (;;) {
+        if (name.size() > 5 && name.compare(0, 5, "ctrl+") == 0) {
+            stroke.ctrl = true;
+            name.erase(0, 5);
+        } else if (name.size() > 6 && name.compare(0, 6, "shift+") == 0) {
+            stroke.shift = true;
+            name.erase(0, 6);
+        } else {
+            break;
+        }
+    }
+    for (const KeyName& known : keynames)
+        if (name == known.name) {
+            stroke.key = known.key;
+            return true;
+        }
+    // The other letters, digits and function keys.
+    bool letter = name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]));
+    bool function =
+        name.size() >= 2 && name.size() <= 3 && name[0] == 'f' &&
+        std::all_of(name.begin() + 1, name.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+        std::stoi(name.substr(1)) >= 1 && std::stoi(name.substr(1)) <= 24;
+    return letter || function;
+}
+
 } // namespace
 
 bool headlessload(const std::string& scriptpath, std::string& error) {
     events.clear();
+    keysreset();
     nextevent = 0;
     now_ms = 0;
     if (scriptpath.empty())
@@ -119,11 +207,18 @@ bool headlessload(const std::string& scriptpath, std::string& error) {
             ok = static_cast<bool>(line >> a >> b) && a >= -32768 && a <= 32767 && b >= -32768 &&
                  b <= 32767;
             events.push_back(
-                {clock_ms, EventType::press, static_cast<int16_t>(a), static_cast<int16_t>(b)});
+                {clock_ms, EventType::press, static_cast<int16_t>(a), static_cast<int16_t>(b), {}});
         } else if (word == "release") {
-            events.push_back({clock_ms, EventType::release, 0, 0});
+            events.push_back({clock_ms, EventType::release, 0, 0, {}});
         } else if (word == "key") {
-            events.push_back({clock_ms, EventType::key, 0, 0});
+            events.push_back({clock_ms, EventType::key, 0, 0, {}});
+        } else if (word == "keypress") {
+            // The name is the rest of the line: SDL's names have spaces.
+            std::string name;
+            std::getline(line, name);
+            KeyStroke stroke{};
+            ok = parsekey(name, stroke);
+            events.push_back({clock_ms, EventType::keypress, 0, 0, stroke});
         } else if (word == "wait") {
             ok = static_cast<bool>(line >> a) && a >= 0;
             clock_ms += a;
@@ -168,6 +263,7 @@ void backendclose() {
 void backenddirty() {}
 
 void initmouse() {
+    keysreset();
     cursor.reset();
     cursor.show();
 }
@@ -185,23 +281,28 @@ void showmouse() {
 PressInfo querypress() {
     // The script is over once the program has seen all of it: a press that
     // came during a wait is still reported by this poll.
-    if (nextevent >= events.size() && !unreported)
+    if (nextevent >= events.size() && !unreported && !keysready())
         scriptended();
     applyuntil(now_ms, true);
     // Idle: nothing happens until the next scripted event. A release is
     // reported once before the jump, as a real loop polls up at once.
-    if (!buttondown && !pressheld && lastreport) {
+    bool idle = !buttondown && !pressheld && !keysready();
+    if (idle && lastreport) {
         lastreport = false;
         unreported = false;
         return {false, lastpressx, lastpressy};
     }
-    if (!buttondown && !pressheld) {
+    if (idle) {
         if (nextevent >= events.size())
             scriptended();
         now_ms = events[nextevent].time_ms;
         applyuntil(now_ms, true);
     }
     PressInfo info{buttondown || pressheld, lastpressx, lastpressy};
+    if (!info.down && keyanswer(lastreport, info) && info.down) {
+        lastpressx = info.x;
+        lastpressy = info.y;
+    }
     pressheld = false;
     unreported = false;
     lastreport = info.down;
@@ -255,6 +356,10 @@ bool desktopmessage(const char* text) {
         return false;
     std::fprintf(stderr, "message box <<%s>>\n", text);
     return true;
+}
+
+void showbox(const char* text) {
+    std::fprintf(stderr, "message box <<%s>>\n", text);
 }
 
 void headlessdesktopstart() {

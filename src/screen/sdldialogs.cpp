@@ -1,5 +1,6 @@
 // The message boxes of the SDL backend: start-up messages when no console
-// shows them, and the question before a window with unsaved edits closes.
+// shows them, the key list, and the question before a window with unsaved
+// edits closes.
 #include "screen/desktop.h"
 #include "screen/sdlwindow.h"
 #include "screen/services.h"
@@ -28,6 +29,12 @@ bool desktopmessage(const char* text) {
         return false;
     showmessagebox(text);
     return true;
+}
+
+void showbox(const char* text) {
+    showmessagebox(text);
+    // The box took the input and covered the window.
+    stale = true;
 }
 
 CloseChoice askbeforeclosing() {

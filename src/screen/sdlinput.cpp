@@ -1,6 +1,7 @@
 // Input and time in the SDL backend: the left mouse button as the DOS mouse
-// driver reports it, the window's keys (full screen, save) and close request,
+// driver reports it, the window's keys and close request,
 // the waits that keep the window responsive, and the wall clock.
+#include "screen/keyboard.h"
 #include "screen/sdlwindow.h"
 #include "screen/services.h"
 
@@ -31,9 +32,8 @@ int16_t pressy = 0;
 // What the last query answered; true before the first.
 bool reporteddown = true;
 
-// The window asked to close, or Ctrl+S was pressed; run at the next query.
+// The window asked to close; run at the next query.
 bool quitrequested = false;
-bool saverequested = false;
 
 // Alt+Enter and F11, the desktop's usual keys for full screen.
 bool fullscreenkey(const SDL_KeyboardEvent& key) {
@@ -45,10 +45,56 @@ bool fullscreenkey(const SDL_KeyboardEvent& key) {
     return (code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
 }
 
-// Ctrl+S, the desktop's key for saving: a press on "W".
-bool savekey(const SDL_KeyboardEvent& key) {
-    return !key.repeat && key.keysym.sym == SDLK_s && (key.keysym.mod & KMOD_CTRL) &&
-           !(key.keysym.mod & (KMOD_ALT | KMOD_SHIFT));
+// The editor's name for a key, by the symbol the keyboard's layout gives it
+// (Ctrl+Z is the key labelled Z wherever it is).
+Key editorkey(SDL_Keycode code) {
+    switch (code) {
+    case SDLK_UP:
+        return Key::up;
+    case SDLK_DOWN:
+        return Key::down;
+    case SDLK_LEFT:
+        return Key::left;
+    case SDLK_RIGHT:
+        return Key::right;
+    case SDLK_TAB:
+        return Key::tab;
+    case SDLK_PAGEUP:
+        return Key::pageup;
+    case SDLK_PAGEDOWN:
+        return Key::pagedown;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+        return Key::plus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return Key::minus;
+    case SDLK_c:
+        return Key::c;
+    case SDLK_v:
+        return Key::v;
+    case SDLK_z:
+        return Key::z;
+    case SDLK_s:
+        return Key::s;
+    case SDLK_q:
+        return Key::q;
+    case SDLK_o:
+        return Key::o;
+    case SDLK_F1:
+        return Key::f1;
+    default:
+        return Key::none;
+    }
+}
+
+// A key pressed with Alt or the system's key belongs to the desktop.
+void pressedkey(const SDL_KeyboardEvent& key) {
+    Uint16 mod = key.keysym.mod;
+    if (key.repeat || (mod & (KMOD_ALT | KMOD_GUI)))
+        return;
+    keydown({editorkey(key.keysym.sym), (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0});
 }
 
 // Applies one event. Presses latch only while the program is idle in
@@ -61,8 +107,11 @@ void handle(const SDL_Event& event, bool idle) {
     case SDL_KEYDOWN:
         if (fullscreenkey(event.key))
             togglefullscreen();
-        else if (savekey(event.key))
-            saverequested = true;
+        else
+            pressedkey(event.key);
+        break;
+    case SDL_KEYUP:
+        keyup(editorkey(event.key.keysym.sym));
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -76,8 +125,9 @@ void handle(const SDL_Event& event, bool idle) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // The release may go to another window now; a button that stayed
-            // down would keep repeating whatever it holds.
+            // down would keep repeating whatever it holds; so would a key.
             buttondown = false;
+            keysreleased();
             break;
         case SDL_WINDOWEVENT_CLOSE:
             quitrequested = true;
@@ -160,17 +210,8 @@ void askedtoquit() {
     std::exit(EXIT_SUCCESS);
 }
 
-void askedtosave() {
-    saverequested = false;
-    if (SaveHandler handler = savehandler())
-        handler();
-}
-
-// Runs what the window or the keyboard asked for, between operations. The
-// save comes first: a close asked for during it sees the table as saved.
+// Runs what the window asked for, between operations.
 void runrequests() {
-    if (saverequested)
-        askedtosave();
     if (quitrequested)
         askedtoquit();
 }
@@ -183,7 +224,7 @@ void resetinput() {
     latched = false;
     reporteddown = true;
     quitrequested = false;
-    saverequested = false;
+    keysreset();
 }
 
 void applycursor() {
@@ -203,6 +244,7 @@ void initmouse() {
     latched = false;
     pressx = 0;
     pressy = 0;
+    keysreset();
     cursor.reset();
     cursor.show();
 }
@@ -227,7 +269,7 @@ PressInfo querypress() {
     applycursor();
     seticononce();
     openaudioonce();
-    if (!buttondown && !latched) {
+    if (!buttondown && !latched && !keysready()) {
         // The event loop must see the button up once after a release (it
         // resets the auto-repeat then), so that answer waits one frame at
         // most. After it, only an event can change the answer, and the idle
@@ -236,10 +278,15 @@ PressInfo querypress() {
         if (reporteddown)
             deadline = Clock::now() + idleframe;
         audioidle(deadline);
-        waitevents(deadline, true, [] { return latched || quitrequested || saverequested; });
+        waitevents(deadline, true, [] { return latched || quitrequested || keysready(); });
         runrequests();
     }
     PressInfo info{buttondown || latched, pressx, pressy};
+    // A key's press is the mouse driver's last press, as a click would be.
+    if (!info.down && keyanswer(reporteddown, info) && info.down) {
+        pressx = info.x;
+        pressy = info.y;
+    }
     latched = false;
     reporteddown = info.down;
     return info;
@@ -253,8 +300,8 @@ void delay(int delay_ms) {
         return;
     }
     drainevents(false);
-    // A close or save request waits for the next query, so no operation is
-    // cut short.
+    // A close request or a key waits for the next query, so no operation
+    // is cut short.
     waitevents(deadline, false, [] { return false; });
     timedelay(delay_ms, began);
 }

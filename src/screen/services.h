@@ -122,6 +122,49 @@ QuitHandler quithandler();
 using SaveHandler = void (*)();
 void setsavehandler(SaveHandler handler);
 SaveHandler savehandler();
+// Called, as the quit handler is, when the user asks to open another game
+// (Ctrl+O). Until one is set, Ctrl+O does nothing.
+using OpenHandler = void (*)();
+void setopenhandler(OpenHandler handler);
+OpenHandler openhandler();
+
+// ---- Keys ----
+
+// The keys the editor answers. A backend passes every other key as none, and
+// never a key pressed with Alt or the system's own key.
+enum class Key : uint8_t {
+    none,
+    up,
+    down,
+    left,
+    right,
+    tab,
+    pageup,
+    pagedown,
+    plus,
+    minus,
+    c,
+    v,
+    z,
+    s,
+    q,
+    o,
+    f1,
+};
+struct KeyStroke {
+    Key key;
+    bool ctrl;
+    bool shift;
+};
+// Runs what a key asks for, or places the press of the left button it
+// stands for. A backend's query calls it, between operations, when it
+// reports the key's press, and again at each query while that key stays
+// down. True with (x, y) in mouse units when the key is a press there; false
+// when it ran something else (a save, the key list) or has nothing to do.
+// Set by start-up; until then keys do nothing.
+using KeyHandler = bool (*)(KeyStroke stroke, int16_t& x, int16_t& y);
+void setkeyhandler(KeyHandler handler);
+KeyHandler keyhandler();
 
 // ---- The desktop around the screen ----
 
@@ -130,6 +173,10 @@ SaveHandler savehandler();
 // output; returns false, showing nothing, when there is a console (or none
 // can be shown). Called for start-up failures and the load's prompt.
 bool desktopmessage(const char* text);
+
+// Shows text in a message box titled "pado" and waits until it is closed,
+// however the program was started. Called for the key list (F1).
+void showbox(const char* text);
 
 // The answer to closing the window while the team table has unsaved changes.
 enum class CloseChoice { save, discard, cancel };

@@ -56,6 +56,8 @@ bool desktopmessage(const char*) {
     return false;
 }
 
+void showbox(const char*) {}
+
 CloseChoice askbeforeclosing() {
     return CloseChoice::cancel;
 }

@@ -2,6 +2,7 @@
 // reports it (the page turns pointer events on the canvas into mouse units
 // exactly as the desktop window does), the waits as sleeps in the browser's
 // event loop, and the clocks.
+#include "screen/keyboard.h"
 #include "screen/services.h"
 #include "web/web.h"
 
@@ -21,35 +22,43 @@ CursorCounter cursor;
 bool reporteddown = true;
 
 // The page's input state: the button, the press latched while the editor was
-// idle, the last press in mouse units and a save asked for with Ctrl+S.
+// idle and the last press in mouse units.
 struct PageInput {
     bool down;
     bool latched;
-    bool saverequested;
     int16_t x;
     int16_t y;
 };
 
+// The bits of a key from the page: its character, Ctrl, Shift, a release.
+constexpr int keycharacter = 0xff;
+constexpr int keyctrl = 0x100;
+constexpr int keyshift = 0x200;
+constexpr int keyrelease = 0x400;
+
 // clang-format off
 EM_JS(int, pageinput, (), {
     const input = Module.page.input;
-    return (input.down ? 1 : 0) | (input.latched ? 2 : 0) | (input.saverequested ? 4 : 0) |
-           (input.x << 3) | (input.y << 13);
+    return (input.down ? 1 : 0) | (input.latched ? 2 : 0) | (input.x << 2) | (input.y << 12);
 });
-EM_JS(void, pageforget, (int latch, int save), {
-    const input = Module.page.input;
-    if (latch)
-        input.latched = false;
-    if (save)
-        input.saverequested = false;
+EM_JS(void, pageforget, (), {
+    Module.page.input.latched = false;
 });
 EM_JS(void, pagereset, (), {
-    Object.assign(Module.page.input, {down: false, latched: false, x: 0, y: 0});
+    Object.assign(Module.page.input, {down: false, latched: false, x: 0, y: 0, keys: []});
+});
+// The next key the page queued, 0 when there is none.
+EM_JS(int, pagenextkey, (), {
+    const key = Module.page.input.keys.shift();
+    if (!key)
+        return 0;
+    return key.key.charCodeAt(0) | (key.ctrl ? 0x100 : 0) | (key.shift ? 0x200 : 0) |
+           (key.up ? 0x400 : 0);
 });
 EM_JS(void, pagecursor, (int visible), {
     Module.page.cursor(visible != 0);
 });
-// Sleeps until a press is latched or a save asked for, or timeout_ms passed
+// Sleeps until a press is latched or a key queued, or timeout_ms passed
 // (no limit when negative). Presses latch only during this wait.
 EM_ASYNC_JS(void, pagewait, (int timeout_ms), {
     await Module.page.wait(timeout_ms);
@@ -58,27 +67,72 @@ EM_ASYNC_JS(void, pagewait, (int timeout_ms), {
 
 PageInput readinput() {
     int packed = pageinput();
-    return {(packed & 1) != 0, (packed & 2) != 0, (packed & 4) != 0,
-            static_cast<int16_t>((packed >> 3) & 0x3ff),
-            static_cast<int16_t>((packed >> 13) & 0xff)};
+    return {(packed & 1) != 0, (packed & 2) != 0, static_cast<int16_t>((packed >> 2) & 0x3ff),
+            static_cast<int16_t>((packed >> 12) & 0xff)};
 }
 
-// Ctrl+S runs between operations, as a press on "W" would.
-void runrequests() {
-    if (!readinput().saverequested)
-        return;
-    pageforget(0, 1);
-    if (SaveHandler handler = savehandler())
-        handler();
+// The page's one character for each of the editor's keys (index.html).
+Key editorkey(int character) {
+    switch (character) {
+    case 'U':
+        return Key::up;
+    case 'D':
+        return Key::down;
+    case 'L':
+        return Key::left;
+    case 'R':
+        return Key::right;
+    case 'T':
+        return Key::tab;
+    case 'P':
+        return Key::pageup;
+    case 'N':
+        return Key::pagedown;
+    case '+':
+        return Key::plus;
+    case '-':
+        return Key::minus;
+    case 'c':
+        return Key::c;
+    case 'v':
+        return Key::v;
+    case 'z':
+        return Key::z;
+    case 's':
+        return Key::s;
+    case 'q':
+        return Key::q;
+    case 'o':
+        return Key::o;
+    case '1':
+        return Key::f1;
+    default:
+        return Key::none;
+    }
+}
+
+// Takes the keys the page queued, in order; "*" is the page losing the
+// keyboard.
+void readkeys() {
+    for (int key = pagenextkey(); key != 0; key = pagenextkey()) {
+        int character = key & keycharacter;
+        if (character == '*')
+            keysreleased();
+        else if (key & keyrelease)
+            keyup(editorkey(character));
+        else
+            keydown({editorkey(character), (key & keyctrl) != 0, (key & keyshift) != 0});
+    }
 }
 
 // Everything the last operation left for the page: the files a save wrote
-// go back to the game's folder first, then the screen and the cursor.
+// go back to the game's folder first, then the screen and the cursor; then
+// the keys typed meanwhile.
 void settle() {
-    runrequests();
     webkeepfiles();
     webpresent();
     pagecursor(cursor.visible() ? 1 : 0);
+    readkeys();
 }
 
 } // namespace
@@ -87,6 +141,7 @@ void initmouse() {
     // The reset forgets earlier presses; the pointer belongs to the user and
     // is not moved.
     pagereset();
+    keysreset();
     cursor.reset();
     cursor.show();
 }
@@ -102,15 +157,18 @@ void showmouse() {
 PressInfo querypress() {
     settle();
     PageInput input = readinput();
-    if (!input.down && !input.latched) {
+    if (!input.down && !input.latched && !keysready()) {
         // The event loop sees the button up once after a release; after that
-        // the editor sleeps until the page has a press or a request for it.
+        // the editor sleeps until the page has a press or a key for it.
         pagewait(reporteddown ? idleframe_ms : -1);
         settle();
         input = readinput();
     }
     PressInfo info{input.down || input.latched, input.x, input.y};
-    pageforget(1, 0);
+    pageforget();
+    // A key that saves writes the files back at the next query.
+    if (!info.down)
+        keyanswer(reporteddown, info);
     reporteddown = info.down;
     return info;
 }

@@ -103,6 +103,11 @@ bool desktopmessage(const char* text) {
     return true;
 }
 
+void showbox(const char* text) {
+    webpresent();
+    pagemessage(text);
+}
+
 CloseChoice askbeforeclosing() {
     // A page cannot hold its closing open for a question of its own; it asks
     // through the browser before it is left (see webunsaved).

@@ -24,7 +24,9 @@ import png
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 BUILD_WEB, HEADLESS, MKGAME = (os.path.abspath(path) for path in sys.argv[1:4])
 CHROMIUM_FLAGS = ("--headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
@@ -317,6 +319,49 @@ class Page(unittest.TestCase):
         actions.perform()
         self.waitidle(before)
         self.assertsame(gamedir, [TEAM5, PLUS, PLUS], "two clicks within one wait")
+
+    def test_keys_as_on_the_desktop(self):
+        """Every key of the editor typed in the page, held to pado-headless's
+        keypress lines: the canvas after each, the files after Ctrl+S."""
+        self.open("?sample=first")
+        gamedir = self.game("first")
+        strokes = [("Down", [], Keys.ARROW_DOWN), ("Down", [], Keys.ARROW_DOWN), ("=", [], "="),
+                   ("+", [], "+"), ("-", [], "-"), ("Right", [], Keys.ARROW_RIGHT),
+                   ("Shift+Right", [Keys.SHIFT], Keys.ARROW_RIGHT),
+                   ("Shift+Down", [Keys.SHIFT], Keys.ARROW_DOWN), ("Tab", [], Keys.TAB),
+                   ("Page Up", [], Keys.PAGE_UP), ("Shift+Tab", [Keys.SHIFT], Keys.TAB),
+                   ("Page Down", [], Keys.PAGE_DOWN), ("Ctrl+C", [Keys.CONTROL], "c"),
+                   ("Up", [], Keys.ARROW_UP), ("Ctrl+V", [Keys.CONTROL], "v"),
+                   ("Shift+Left", [Keys.SHIFT], Keys.ARROW_LEFT),
+                   ("Ctrl+Z", [Keys.CONTROL], "z"), ("Left", [], Keys.ARROW_LEFT),
+                   ("Ctrl+S", [Keys.CONTROL], "s")]
+        script = ""
+        for name, modifiers, key in strokes:
+            before = self.js("return pado.idlecount")
+            actions = ActionChains(self.driver)
+            for modifier in modifiers:
+                actions.key_down(modifier)
+            actions.send_keys(key)
+            for modifier in modifiers:
+                actions.key_up(modifier)
+            actions.perform()
+            self.waitidle(before)
+            script += f"keypress {name}\nwait 1000\n"
+            rows, title, _, _, saved = headless(gamedir, [], script)
+            self.assertTrue(rows == self.canvasrows(), "canvas differs after " + name)
+        self.assertRegex(self.js("return document.title"), r"^PADO - saved \d\d:\d\d:\d\d$")
+        page = self.pagefiles()
+        self.assertEqual(sorted(page), sorted(saved))
+        for filename in saved:
+            self.assertTrue(page[filename] == saved[filename], filename + " as the desktop saves it")
+
+        # F1: the key list in the page's message, and back to editing.
+        ActionChains(self.driver).send_keys(Keys.F1).perform()
+        self.until(lambda: self.driver.find_element(By.ID, "message").is_displayed(), "key list")
+        self.assertIn("Ctrl+S: save", self.driver.find_element(By.ID, "messagetext").text)
+        before = self.js("return pado.idlecount")
+        self.driver.find_element(By.ID, "messageok").click()
+        self.waitidle(before)
 
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")

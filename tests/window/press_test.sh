@@ -10,6 +10,9 @@
 #         on "W" and a release all within one auto-repeat wait, and the same
 #         with a press on the palette grid. The loop never sees those
 #         presses: nothing is saved and nothing is painted.
+#   keys: the keys typed one by one (the X names of those of pado-headless's
+#         script), then Plus held: it repeats as a press held on the tall
+#         "+" does. The edits are saved with "W".
 #
 #   press_test.sh CASE PADO PADO_HEADLESS PADO_MKGAME
 set -euo pipefail
@@ -75,8 +78,29 @@ wait)
         done
     }
     ;;
+keys)
+    typed=(Down Down equal minus Right shift+Right shift+Down Tab Prior Next shift+Tab Prior
+        ctrl+c Up ctrl+v shift+Left ctrl+z Left)
+    scripted=(Down Down = - Right Shift+Right Shift+Down Tab "Page Up" "Page Down" Shift+Tab
+        "Page Up" Ctrl+C Up Ctrl+V Shift+Left Ctrl+Z Left)
+    for name in "${scripted[@]}"; do printf 'keypress %s\nwait 600\n' "$name" >>"$work/script"; done
+    # Held past the fourth pass (960 ms) and well before the fifth (1120 ms).
+    printf 'press 330 50\nwait 1040\nrelease\nwait 600\n' >>"$work/script"
+    clickscript "$save" >>"$work/script"
+    real() {
+        local name
+        pointat "$grid"
+        for name in "${typed[@]}"; do
+            xdotool key "$name"
+            sleep 0.6
+        done
+        xdotool keydown equal sleep 1.04 keyup equal
+        sleep 0.6
+        clicksave "$save"
+    }
+    ;;
 *)
-    echo "usage: $0 drag|wait PADO PADO_HEADLESS PADO_MKGAME" >&2
+    echo "usage: $0 drag|wait|keys PADO PADO_HEADLESS PADO_MKGAME" >&2
     exit 2
     ;;
 esac

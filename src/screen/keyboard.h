@@ -1,0 +1,26 @@
+// Keys as presses of the left button: what a backend's query reports for the
+// keys pressed since the one before, the same for every backend. A key press
+// is never lost, even one that began and ended during a wait; a key held down
+// repeats as a held button does, the key handler placing each pass anew.
+#pragma once
+
+#include "screen/services.h"
+
+// A key went down. A repeat of a key that is already down is no new press.
+void keydown(KeyStroke stroke);
+// The key went up.
+void keyup(Key key);
+// Every key is up now: the window lost the keyboard and the releases may
+// never come. The presses not reported yet still count.
+void keysreleased();
+// Forgets every key; the mouse's reset (initmouse) calls it.
+void keysreset();
+// A key press waits to be reported, or a key that is a press is held.
+bool keysready();
+// Called by querypress when the mouse button is neither down nor latched,
+// between operations. lastdown is what the query before answered. True with
+// info filled in when the keys decide the answer: the held key's press, or
+// the next key's press (after one answer "up" when the last one was down, so
+// that every key is a press of its own). Keys that are no press run their
+// request here. False leaves the answer to the backend: the button is up.
+bool keyanswer(bool lastdown, PressInfo& info);
