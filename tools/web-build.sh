@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the editor as a web page: build-web/ holds index.html, pado.js and
-# pado.wasm, all a static host needs.
+# Builds the editor as a web page: build-web/ holds index.html, its script and
+# style, pado.js, pado.wasm, the manifest, the icons and the service worker,
+# all a static host needs.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -10,6 +11,6 @@ export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
     -DPADO_WERROR=ON >/dev/null
 cmake --build build-web-cmake -j "${PADO_JOBS:-3}"
-mkdir -p build-web
-cp build-web-cmake/index.html build-web-cmake/pado.js build-web-cmake/pado.wasm build-web/
-echo "build-web/: index.html pado.js pado.wasm"
+rm -rf build-web
+cp -r build-web-cmake/site build-web
+echo "build-web/: $(cd build-web && echo *)"

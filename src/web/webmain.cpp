@@ -6,16 +6,56 @@
 //   --sample first|second    writes the synthetic game there first and edits it
 #include "core/startup.h"
 #include "core/windowtitle.h"
+#include "files/journal.h"
 #include "samplegame.h"
+#include "web/folderjournal.h"
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 // Asked by the page before it is left: unsaved changes make it ask the user.
 extern "C" EMSCRIPTEN_KEEPALIVE int webunsaved() {
     return tablechanged() ? 1 : 0;
+}
+
+namespace {
+
+bool readwhole(const char* path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace
+
+// Asked by the page before it writes a save into a game folder: the journal of
+// the files the folder holds (/journal/game-before, /journal/settings-before,
+// absent when the folder has none) against what the save made of them
+// (/journal/game-after, /journal/settings-after), written as
+// /journal/pado.jnl. 1 when it was written.
+extern "C" EMSCRIPTEN_KEEPALIVE int webfolderjournal() {
+    FolderVersions versions;
+    versions.settingsexisted = readwhole("/journal/settings-before", versions.settingsbefore);
+    Journal journal;
+    if (!readwhole("/journal/game-before", versions.gamebefore) ||
+        !readwhole("/journal/game-after", versions.gameafter) ||
+        !readwhole("/journal/settings-after", versions.settingsafter) ||
+        !folderjournal(versions, journal))
+        return 0;
+    std::vector<uint8_t> bytes = encodejournal(journal);
+    std::ofstream out("/journal/pado.jnl", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

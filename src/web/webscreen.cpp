@@ -65,9 +65,9 @@ void webkeepfiles() {
 bool backendopen() {
     open = true;
     dirty = true;
+    // The title is the start's own (the page shows "PADO" for each new
+    // session): a roll-back told before the display opened stays told.
     pageopen(1);
-    // The display opens titled "PADO", whatever an earlier session left there.
-    pagetitle("PADO");
     return true;
 }
 

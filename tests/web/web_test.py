@@ -73,6 +73,42 @@ def headless(gamedir, presses, extra=""):
     return rows, (titles[-1].rstrip("\n") if titles else "PADO"), run.stdout, run.returncode, files
 
 
+def killedsave(gamedir, presses):
+    """Runs pado-headless in gamedir with presses and kills it as it is about to
+    remove pado.jnl: the save's journal is left beside both files, as after a
+    crash at that point."""
+    script = os.path.join(gamedir, "..", "killed.script")
+    with open(script, "w") as out:
+        for x, y in presses:
+            out.write(f"press {x} {y}\nrelease\nwait 1000\n")
+    calls = "unlink,unlinkat"
+    log = os.path.join(gamedir, "..", "strace.log")
+    command = [HEADLESS, "--script", script, "--", "names.nam"]
+    probe = shutil.copytree(gamedir, gamedir + "-probe")
+    subprocess.run(["strace", "-o", log, "-e", "trace=" + calls] + command, cwd=probe,
+                   capture_output=True)
+    with open(log) as lines:
+        removals = [line for line in lines if line.startswith(("unlink(", "unlinkat("))]
+    nth = 1 + next(i for i, line in enumerate(removals) if '"pado.jnl"' in line)
+    subprocess.run(["strace", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                    f"inject={calls}:signal=SIGKILL:when={nth}"] + command, cwd=gamedir,
+                   capture_output=True)
+    shutil.rmtree(probe)
+
+
+# Holds the folder's gp.exe with a sync access handle, as another program's
+# writer would, until it is told to let go.
+HOLDER = """
+(async () => {
+  const root = await navigator.storage.getDirectory();
+  const folder = await root.getDirectoryHandle(FOLDER);
+  const access = await (await folder.getFileHandle("gp.exe")).createSyncAccessHandle();
+  onmessage = () => { access.close(); postMessage("released"); };
+  postMessage("held");
+})().catch((error) => postMessage("error: " + error));
+"""
+
+
 def readfiles(directory):
     files = {}
     for name in os.listdir(directory):
@@ -343,6 +379,59 @@ class Page(unittest.TestCase):
         self.assertTrue(after["pado.dta"] == want["pado.dta"], "pado.dta as the desktop saves it")
         self.assertTrue(after["gp.bak"] == want["gp.bak"], "gp.bak as the desktop makes it")
         self.assertEqual(after["readme.txt"], b"not a name file")
+
+    def test_game_folder_written_whole_or_not_at_all(self):
+        gamedir = self.game("first")
+        files = self.files(gamedir)
+        self.putfolder("held", files)
+        self.openfolder("held")
+        self.startchosen()
+        self.waitidle()
+        self.js("const code = arguments[0].replace('FOLDER', JSON.stringify('held'));"
+                "window.holder = new Worker(URL.createObjectURL(new Blob([code])));"
+                "holder.onmessage = (event) => { window.holding = event.data; };", HOLDER)
+        self.until(lambda: self.js("return window.holding") == "held", "gp.exe held")
+        presses = [TEAM3, PLUS, SAVE]
+        for point in presses:
+            self.click(point)
+        self.until(lambda: self.js("return document.title") ==
+                   "PADO - not saved: cannot write gp.exe", "the title")
+        self.js("holder.postMessage('let go')")
+        self.until(lambda: self.js("return window.holding") == "released", "gp.exe let go")
+        after = self.readfolder("held")
+        self.assertEqual(sorted(after), sorted(files), "no file made or left")
+        for name in files:
+            self.assertTrue(after[name] == files[name], name + " not half-written")
+
+        # Let go, "W" writes both files.
+        self.click(SAVE)
+        self.assertRegex(self.js("return document.title"), r"^PADO - saved \d\d:\d\d:\d\d$")
+        want = headless(gamedir, presses + [SAVE])[4]
+        after = self.readfolder("held")
+        self.assertEqual(sorted(after), sorted(want), "no journal left")
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " as the desktop saves it")
+
+    def test_journal_in_the_folder_rolled_back_when_opened(self):
+        gamedir = self.game("second")
+        before = self.files(gamedir)
+        killedsave(gamedir, [TEAM5, PLUS, GRID2, SAVE])
+        left = self.files(gamedir)
+        self.assertIn("pado.jnl", left)
+        self.assertNotEqual(left["gp.exe"], before["gp.exe"], "the save got to gp.exe")
+        rows, title, _, _, want = headless(gamedir, [])
+        self.assertEqual(title, "PADO - the last save was interrupted; nothing was changed")
+        self.assertTrue(want["gp.exe"] == before["gp.exe"])
+        self.putfolder("killed", left)
+        self.openfolder("killed")
+        self.startchosen()
+        self.waitidle()
+        self.assertEqual(self.js("return document.title"), title)
+        self.assertTrue(rows == self.canvasrows(), "the table as it was before the save")
+        after = self.readfolder("killed")
+        self.assertEqual(sorted(after), sorted(want))
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " rolled back as on the desktop")
 
     def test_bad_input_told_as_on_the_desktop_and_nothing_written(self):
         base = self.files(self.game("second"))

@@ -1,0 +1,522 @@
+"use strict";
+// The page around the editor. Each editing session is a fresh instance of the
+// module: the game's files are put into its memory file system, the editor
+// runs with its command line, and what a save changes there is written back
+// to the game's folder (or offered as downloads) before the editor goes on.
+const $ = (id) => document.getElementById(id);
+const canvas = $("screen");
+const context = canvas.getContext("2d");
+const image = context.createImageData(320, 200);
+
+// What the tests and the measurements read.
+const pado = window.pado = {
+  idle: false, idlecount: 0, running: false, exited: false, exitcode: null,
+  console: "", firstframe: null, loaded: null, session: null,
+};
+window.addEventListener("load", () => { pado.loaded = performance.now(); });
+
+// ---- The screen's place: the largest 4:3 rectangle in the area, centred,
+// in whole pixels, as in the desktop window.
+function place(areawidth, areaheight) {
+  if (areawidth * 3 >= areaheight * 4) {
+    const width = Math.floor(areaheight * 4 / 3);
+    return {left: Math.floor((areawidth - width) / 2), top: 0, width, height: areaheight};
+  }
+  const height = Math.floor(areawidth * 3 / 4);
+  return {left: 0, top: Math.floor((areaheight - height) / 2), width: areawidth, height};
+}
+function layout() {
+  const area = $("area");
+  const spot = place(area.clientWidth, area.clientHeight);
+  Object.assign(canvas.style, {left: spot.left + "px", top: spot.top + "px",
+    width: spot.width + "px", height: spot.height + "px"});
+}
+window.addEventListener("resize", layout);
+layout();
+
+// ---- The left button, as the mouse driver reports it: a press latches only
+// while the editor waits idle for one.
+const input = {down: false, latched: false, saverequested: false, x: 0, y: 0};
+let idle = false;
+let waker = null;
+function wake() {
+  if (waker) waker();
+}
+canvas.addEventListener("pointerdown", (event) => {
+  if (event.button !== 0 || !pado.running) return;
+  event.preventDefault();
+  startaudio();
+  // Window pixels to mouse units, as the desktop window maps them.
+  const rect = canvas.getBoundingClientRect();
+  const width = Math.round(rect.width), height = Math.round(rect.height);
+  const dx = Math.floor(event.clientX - rect.left), dy = Math.floor(event.clientY - rect.top);
+  if (dx < 0 || dy < 0 || dx >= width || dy >= height) return;
+  input.x = Math.floor(dx * 640 / width);
+  input.y = Math.floor(dy * 200 / height);
+  input.down = true;
+  pado.lastpress = [input.x, input.y];
+  if (idle) input.latched = true;
+  canvas.setPointerCapture(event.pointerId);
+  wake();
+});
+window.addEventListener("pointerup", (event) => { if (event.button === 0) input.down = false; });
+window.addEventListener("pointercancel", () => { input.down = false; });
+// The release may go elsewhere now; a button left down would repeat forever.
+window.addEventListener("blur", () => { input.down = false; });
+document.addEventListener("keydown", (event) => {
+  if (event.key === "F11") {
+    event.preventDefault();
+    togglefullscreen();
+  } else if (event.key.toLowerCase() === "s" && event.ctrlKey && !event.altKey && !event.shiftKey) {
+    event.preventDefault();
+    if (pado.running && !event.repeat) {
+      input.saverequested = true;
+      wake();
+    }
+  }
+});
+function wait(timeout_ms) {
+  return new Promise((resolve) => {
+    if (input.latched || input.saverequested) return resolve();
+    let timer = null;
+    idle = true;
+    if (timeout_ms < 0) {
+      pado.idle = true;
+      pado.idlecount++;
+    }
+    waker = () => {
+      idle = false;
+      pado.idle = false;
+      waker = null;
+      clearTimeout(timer);
+      resolve();
+    };
+    if (timeout_ms >= 0) timer = setTimeout(waker, timeout_ms);
+  });
+}
+
+// ---- The speaker: a square wave once the browser allows sound (after the
+// first press); before that the tones are silent and only their time passes.
+let audio = null;
+let tone = null;
+function startaudio() {
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!audio && Context) audio = new Context();
+  if (audio && audio.state === "suspended") audio.resume();
+}
+function sound(frequency_hz) {
+  if (tone) {
+    tone.stop();
+    tone = null;
+  }
+  if (!frequency_hz || !audio || audio.state !== "running") return;
+  const gain = audio.createGain();
+  gain.gain.value = 0.08;
+  gain.connect(audio.destination);
+  tone = audio.createOscillator();
+  tone.type = "square";
+  tone.frequency.value = frequency_hz;
+  tone.connect(gain);
+  tone.start();
+}
+
+// ---- Full screen, by the button and F11.
+function togglefullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen().catch(() => {});
+}
+$("fullscreen").addEventListener("click", togglefullscreen);
+document.addEventListener("fullscreenchange", layout);
+
+// ---- Panels.
+const panels = ["welcome", "chooser", "picker", "message", "ended"];
+function showpanel(name) {
+  for (const panel of panels) $(panel).hidden = panel !== name;
+}
+function notice(text) {
+  $("notice").textContent = text;
+  $("notice").hidden = !text;
+}
+function message(text) {
+  return new Promise((resolve) => {
+    $("messagetext").textContent = text;
+    showpanel("message");
+    $("messageok").onclick = () => {
+      showpanel(null);
+      resolve();
+    };
+    $("messageok").focus();
+  });
+}
+
+// ---- A session: the game's files, the command line and where saved files go.
+// session.held is what the folder (or the downloads) holds as far as the page
+// knows: name to bytes, changed only by a write that succeeded. After every
+// operation of the editor, the files of its memory file system that differ
+// from that go to session.keep(session, changes), changes being a Map of name
+// to new bytes, or to null for a file the editor removed.
+function isgame(name) {
+  return name.toLowerCase() === "gp.exe";
+}
+function samebytes(a, b) {
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+function memoryfiles(FS) {
+  return FS.readdir(".").filter((name) => name !== "." && name !== ".." &&
+    FS.isFile(FS.stat(name).mode));
+}
+async function keepfiles(session) {
+  const FS = session.module.FS;
+  const here = memoryfiles(FS);
+  const stamps = new Map();
+  for (const name of here) {
+    const stat = FS.stat(name);
+    stamps.set(name, stat.mtime.getTime() + "/" + stat.size);
+  }
+  // A file not written since the last look is not read again; after a write
+  // to the folder that failed, the next save compares every file.
+  const written = here.filter((name) => session.seen.get(name) !== stamps.get(name));
+  const gone = [...session.held.keys()].filter((name) => !here.includes(name));
+  session.seen = stamps;
+  if (!written.length && !gone.length) return;
+  const changes = new Map();
+  for (const name of session.unwritten ? here : written) {
+    const bytes = FS.readFile(name);
+    if (!samebytes(session.held.get(name), bytes)) changes.set(name, bytes);
+  }
+  for (const name of gone) changes.set(name, null);
+  if (changes.size) await session.keep(session, changes);
+}
+function notwritten(session, name) {
+  document.title = "PADO - not saved: cannot write " + name;
+  notice("The browser did not let pado write " + name + " in the game folder. " +
+    "Click W to save again.");
+  session.unwritten = true;
+}
+
+// The game's folder, through its directory handle, written as the desktop
+// writes a disk: a save's journal first, then pado.dta, then gp.exe, then the
+// journal removed, each write awaited. A write that fails puts the old bytes
+// back; when that fails too, the journal stays for the next opening of the
+// folder, which rolls it back as a desktop start does.
+function keepinfolder(handle) {
+  return async (session, changes) => {
+    const held = session.held;
+    const FS = session.module.FS;
+    const find = (lower, names) => names.find((name) => name.toLowerCase() === lower);
+    // One write or removal, recorded in held only once it is done. A file
+    // whose write failed is as it was: what a writable stream takes reaches
+    // the file only when the stream is closed.
+    const put = async (name, bytes) => {
+      try {
+        if (bytes) {
+          const writable = await (await handle.getFileHandle(name, {create: true}))
+            .createWritable();
+          try {
+            await writable.write(bytes);
+            await writable.close();
+          } catch (error) {
+            writable.abort().catch(() => {});
+            throw error;
+          }
+          held.set(name, bytes);
+        } else {
+          try {
+            await handle.removeEntry(name);
+          } catch (error) {
+            if (error.name !== "NotFoundError") throw error;
+          }
+          held.delete(name);
+        }
+        return true;
+      } catch (error) {
+        console.error("pado: " + name + ": " + error);
+        return false;
+      }
+    };
+    const names = [...new Set([...held.keys(), ...changes.keys()])];
+    const game = find("gp.exe", names), settings = find("pado.dta", names);
+    const journal = find("pado.jnl", [...held.keys()]);
+    const saved = [settings, game].filter((name) => name && changes.has(name));
+    // The two files last: what a save writes after its journal.
+    const order = [...changes.keys()].filter((name) => !saved.includes(name) &&
+      name.toLowerCase() !== "pado.jnl");
+
+    if (journal && !changes.has(journal)) {
+      // A journal the editor keeps (it does not fit): no save is made.
+      for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
+      return;
+    }
+    if (journal) {
+      // The folder's journal is done with (rolled back at the start, or left
+      // by a write of this page that failed): both files as the editor has
+      // them, whole, and then the journal goes.
+      for (const name of [...order, settings, game]) {
+        if (!name) continue;
+        const bytes = here(FS, name);
+        if (!(await put(name, bytes))) return notwritten(session, name);
+      }
+      if (!(await put(journal, null))) return notwritten(session, journal);
+      session.unwritten = false;
+      return;
+    }
+    if (!saved.length) {
+      for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
+      return;
+    }
+
+    // A save: its journal from what the folder holds and what the save made.
+    const before = new Map(held);
+    const after = (name) => changes.has(name) ? changes.get(name) : held.get(name);
+    FS.writeFile("/journal/game-before", held.get(game));
+    FS.writeFile("/journal/game-after", after(game));
+    if (settings && held.get(settings)) FS.writeFile("/journal/settings-before", held.get(settings));
+    else if (FS.analyzePath("/journal/settings-before").exists) FS.unlink("/journal/settings-before");
+    FS.writeFile("/journal/settings-after", after(settings));
+    const name = "pado.jnl";
+    if (!session.module._webfolderjournal() || !(await put(name, FS.readFile("/journal/pado.jnl")))) {
+      await put(name, null);
+      return notwritten(session, name);
+    }
+    let failed = null;
+    const written = [];
+    for (const file of [...order, ...saved]) {
+      written.push(file);
+      if (!(await put(file, changes.get(file)))) {
+        failed = file;
+        break;
+      }
+    }
+    if (failed) {
+      // Every file this save wrote gets its old bytes back (or goes, when
+      // the save made it); the journal goes only once all of that is done.
+      // The one that failed is as it was.
+      written.pop();
+      let back = true;
+      for (const file of written) back = (await put(file, before.get(file) || null)) && back;
+      if (back) await put(name, null);
+      return notwritten(session, failed);
+    }
+    if (await put(name, null)) session.unwritten = false;
+    else notwritten(session, name);
+  };
+}
+// A file of the editor's memory file system, or null when it has none.
+function here(FS, name) {
+  return FS.analyzePath(name).exists ? FS.readFile(name) : null;
+}
+
+// Without folder access: the saved files as downloads.
+function keepasdownloads(session, changes) {
+  for (const [name, bytes] of changes) {
+    if (bytes) session.held.set(name, bytes);
+    else session.held.delete(name);
+  }
+  const offered = [...changes].filter(([name, bytes]) =>
+    bytes && ["gp.exe", "pado.dta"].includes(name.toLowerCase()));
+  if (!offered.length) return;
+  const box = $("downloads");
+  for (const link of box.querySelectorAll("a")) URL.revokeObjectURL(link.href);
+  box.textContent = "Saved. Download these and put them into the game folder in place of " +
+    "the old ones: ";
+  for (const [name, bytes] of offered) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes]));
+    link.download = name;
+    link.textContent = name;
+    box.append(link);
+  }
+  box.hidden = false;
+}
+
+async function start(session) {
+  pado.session = session;
+  pado.exited = false;
+  pado.exitcode = null;
+  pado.console = "";
+  document.title = "PADO";
+  notice("");
+  showpanel(null);
+  session.held = new Map(session.files);
+  session.seen = new Map();
+  session.unwritten = false;
+  const module = {
+    arguments: session.args,
+    print: (line) => { pado.console += line + "\n"; },
+    printErr: (line) => { console.error(line); },
+    preRun: [() => {
+      const FS = module.FS;
+      FS.mkdir("/" + session.dir);
+      FS.chdir("/" + session.dir);
+      for (const [name, bytes] of session.files) FS.writeFile(name, bytes);
+      FS.mkdir("/journal");
+    }],
+    onExit: (code) => ended(session, code),
+    page: {
+      input, wait, sound, message,
+      present(pixels) {
+        image.data.set(pixels);
+        context.putImageData(image, 0, 0);
+        if (pado.firstframe === null) pado.firstframe = performance.now();
+      },
+      title(text) { document.title = text; },
+      display(opened) {
+        canvas.hidden = !opened;
+        layout();
+      },
+      cursor(visible) { canvas.style.cursor = visible ? "default" : "none"; },
+      keepfiles: () => keepfiles(session),
+    },
+  };
+  session.module = module;
+  Object.assign(input, {down: false, latched: false, saverequested: false});
+  pado.running = true;
+  await createPado(module);
+}
+
+// The editor ended: its banner and message, and a way back in with the files
+// as they are now.
+function ended(session, code) {
+  pado.running = false;
+  pado.idle = false;
+  const FS = session.module.FS;
+  const files = new Map();
+  for (const name of FS.readdir("/" + session.dir)) {
+    const path = "/" + session.dir + "/" + name;
+    if (FS.isFile(FS.stat(path).mode)) files.set(name, FS.readFile(path));
+  }
+  session.after = files;
+  canvas.hidden = true;
+  $("console").textContent = pado.console;
+  showpanel("ended");
+  pado.exitcode = code;
+  pado.exited = true;
+}
+$("openagain").addEventListener("click", () => {
+  const session = pado.session;
+  if (session.reopen) return session.reopen();
+  start({...session, files: session.after, args: [session.namefile]});
+});
+// An ended instance throws its exit status out of the wait it ended in.
+window.addEventListener("unhandledrejection", (event) => {
+  if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
+});
+window.addEventListener("beforeunload", (event) => {
+  const session = pado.session;
+  if (session && ((pado.running && session.module._webunsaved && session.module._webunsaved()) ||
+      session.unwritten)) {
+    event.preventDefault();
+    event.returnValue = "";
+  }
+});
+
+// ---- The three ways in.
+// A sample game is kept nowhere but in the page.
+function keepasheld(session, changes) {
+  for (const [name, bytes] of changes) {
+    if (bytes) session.held.set(name, bytes);
+    else session.held.delete(name);
+  }
+}
+function trysample(build) {
+  return start({dir: "sample", files: new Map(), args: ["--sample", build],
+    namefile: "names.nam", keep: keepasheld});
+}
+$("trysample").addEventListener("click", () => {
+  if (!pado.running) trysample($("samplebuild").value);
+});
+
+// The game's folder: gp.exe, pado.dta, gp.bak and a save's journal in any case
+// of letters and
+// the name file chosen from the folder's files.
+const gamefiles = ["gp.exe", "pado.dta", "gp.bak", "pado.jnl"];
+async function folderfiles(handle) {
+  const names = [];
+  for await (const [name, entry] of handle.entries())
+    if (entry.kind === "file") names.push(name);
+  return names.sort();
+}
+function choosenamefile(folder, names) {
+  return new Promise((resolve) => {
+    const namefiles = names.filter((name) => name.toLowerCase().endsWith(".nam"));
+    const list = $("chooserlist");
+    list.textContent = "";
+    $("choosertext").textContent = "Which file in " + folder + " holds the names of the " +
+      "teams and drivers?";
+    for (const name of names) {
+      if (gamefiles.includes(name.toLowerCase())) continue;
+      const label = document.createElement("label");
+      const radio = document.createElement("input");
+      radio.type = "radio";
+      radio.name = "namefile";
+      radio.value = name;
+      radio.checked = namefiles.length === 1 && namefiles[0] === name;
+      label.append(radio, " " + name);
+      list.append(label, document.createElement("br"));
+    }
+    showpanel("chooser");
+    $("chooserstart").onclick = () => {
+      const chosen = list.querySelector("input:checked");
+      if (chosen) resolve(chosen.value);
+    };
+    $("choosercancel").onclick = () => {
+      showpanel("welcome");
+      resolve(null);
+    };
+  });
+}
+async function openfolder(handle, namefile) {
+  const names = await folderfiles(handle);
+  const folder = handle.name || "game";
+  if (!namefile) namefile = await choosenamefile(folder, names);
+  if (!namefile) return;
+  const files = new Map();
+  for (const name of names) {
+    if (!gamefiles.includes(name.toLowerCase()) && name !== namefile) continue;
+    const file = await (await handle.getFileHandle(name)).getFile();
+    files.set(name, new Uint8Array(await file.arrayBuffer()));
+  }
+  await start({dir: folder.replace(/[/\\]/g, "_"), files, args: [namefile], namefile,
+    keep: keepinfolder(handle), reopen: () => openfolder(handle, namefile)});
+}
+pado.openfolder = openfolder;
+$("openfolder").addEventListener("click", async () => {
+  if (pado.running) return;
+  if (!window.showDirectoryPicker) {
+    notice("This browser cannot open a folder; use Open files.");
+    return;
+  }
+  try {
+    await openfolder(await window.showDirectoryPicker({mode: "readwrite"}));
+  } catch (error) {
+    if (error.name !== "AbortError") notice("The folder cannot be opened: " + error.message);
+  }
+});
+
+// Single files: the saved ones come back as downloads.
+$("openfiles").addEventListener("click", () => {
+  if (!pado.running) showpanel("picker");
+});
+$("pickcancel").addEventListener("click", () => showpanel("welcome"));
+$("pickstart").addEventListener("click", async () => {
+  const game = $("pickgame").files[0], names = $("pickname").files[0];
+  const settings = $("picksettings").files[0];
+  if (!game || !names) {
+    notice("Choose gp.exe and the name file.");
+    return;
+  }
+  const bytes = async (file) => new Uint8Array(await file.arrayBuffer());
+  // The name file keeps its name unless it would take the place of a game file.
+  const namefile = gamefiles.includes(names.name.toLowerCase()) ? "names.nam" : names.name;
+  const files = new Map([["gp.exe", await bytes(game)], [namefile, await bytes(names)]]);
+  if (settings) files.set("pado.dta", await bytes(settings));
+  await start({dir: "game", files, args: [namefile], namefile, keep: keepasdownloads});
+});
+
+const sample = new URLSearchParams(location.search).get("sample");
+if (sample === "first" || sample === "second") {
+  $("samplebuild").value = sample;
+  trysample(sample);
+}
