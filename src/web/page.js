@@ -31,12 +31,16 @@ function layout() {
   Object.assign(canvas.style, {left: spot.left + "px", top: spot.top + "px",
     width: spot.width + "px", height: spot.height + "px"});
 }
+// Laid out again whenever the area changes: a resize or rotation of the
+// window, and a bar of the page (a notice, the downloads) that comes or goes.
+new ResizeObserver(layout).observe($("area"));
 window.addEventListener("resize", layout);
 layout();
 
 // ---- The left button, as the mouse driver reports it: a press latches only
 // while the editor waits idle for one.
-const input = {down: false, latched: false, saverequested: false, x: 0, y: 0};
+const input = {down: false, latched: false, saverequested: false, quitrequested: false, x: 0,
+  y: 0};
 let idle = false;
 let waker = null;
 function wake() {
@@ -59,7 +63,11 @@ canvas.addEventListener("pointerdown", (event) => {
   canvas.setPointerCapture(event.pointerId);
   wake();
 });
-window.addEventListener("pointerup", (event) => { if (event.button === 0) input.down = false; });
+window.addEventListener("pointerup", (event) => {
+  if (event.button === 0) input.down = false;
+  // A touch lets the page make sound only once the finger is lifted.
+  startaudio();
+});
 window.addEventListener("pointercancel", () => { input.down = false; });
 // The release may go elsewhere now; a button left down would repeat forever.
 window.addEventListener("blur", () => { input.down = false; });
@@ -77,7 +85,7 @@ document.addEventListener("keydown", (event) => {
 });
 function wait(timeout_ms) {
   return new Promise((resolve) => {
-    if (input.latched || input.saverequested) return resolve();
+    if (input.latched || input.saverequested || input.quitrequested) return resolve();
     let timer = null;
     idle = true;
     if (timeout_ms < 0) {
@@ -129,7 +137,7 @@ $("fullscreen").addEventListener("click", togglefullscreen);
 document.addEventListener("fullscreenchange", layout);
 
 // ---- Panels.
-const panels = ["welcome", "chooser", "picker", "message", "ended"];
+const panels = ["welcome", "chooser", "picker", "message", "question", "failure", "ended"];
 function showpanel(name) {
   for (const panel of panels) $(panel).hidden = panel !== name;
 }
@@ -137,7 +145,18 @@ function notice(text) {
   $("notice").textContent = text;
   $("notice").hidden = !text;
 }
+// The editor's message in the page's words: what the editor printed before
+// it (the reason, such as "Version of GP.EXE unknown.") in the same box, and
+// the folder as the user chose it rather than the memory file system's path.
 function message(text) {
+  const session = pado.session;
+  const printed = pado.console.split("\n");
+  const banner = printed.findIndex((line) => line.startsWith("PADO v"));
+  const reason = printed.slice(0, banner < 0 ? printed.length : banner)
+    .filter((line) => line.trim()).join("\n");
+  text = text.replace(/The directory searched: .*/, "The folder searched: " +
+    (session && session.where ? session.where : "the one you chose") + ".");
+  if (reason && !text.includes(reason)) text = reason + "\n\n" + text;
   return new Promise((resolve) => {
     $("messagetext").textContent = text;
     showpanel("message");
@@ -148,6 +167,25 @@ function message(text) {
     $("messageok").focus();
   });
 }
+
+// The question of the window's close button, when a button of the bar ends
+// a session whose table changed: 0 save, 1 do not save, 2 cancel.
+function askbeforeclosing() {
+  return new Promise((resolve) => {
+    showpanel("question");
+    const answer = (choice) => () => {
+      showpanel(null);
+      resolve(choice);
+    };
+    $("answersave").onclick = answer(0);
+    $("answerdiscard").onclick = answer(1);
+    $("answercancel").onclick = answer(2);
+    $("answersave").focus();
+  });
+}
+document.addEventListener("keydown", (event) => {
+  if (event.key === "Escape" && !$("question").hidden) $("answercancel").click();
+});
 
 // ---- A session: the game's files, the command line and where saved files go.
 // session.held is what the folder (or the downloads) holds as far as the page
@@ -331,8 +369,75 @@ function keepasdownloads(session, changes) {
   box.hidden = false;
 }
 
+// ---- The module: pado.wasm is fetched and compiled once, from the page's
+// start (index.html preloads it beside pado.js), for every session. A page
+// that cannot have it says why and what to do.
+function startfailure(reason, remedy) {
+  const failure = new Error(reason);
+  failure.remedy = remedy;
+  return failure;
+}
+const compiled = (async () => {
+  const served = "Serve the page's files from a web server, for example with " +
+    "sh tools/web-demo.sh, and open the address it prints.";
+  if (location.protocol === "file:")
+    throw startfailure("The page was opened as a file (" + location.href + "); a browser " +
+      "does not let such a page load pado.wasm.", served);
+  if (typeof createPado !== "function")
+    throw startfailure("pado.js could not be loaded.", "Put pado.js beside index.html " +
+      "(every file of build-web/) and reload the page.");
+  let response;
+  try {
+    response = await fetch("pado.wasm", {credentials: "same-origin"});
+  } catch (error) {
+    throw startfailure("pado.wasm could not be fetched (" + error.message + ").",
+      "Check the connection to the server and reload the page.");
+  }
+  if (!response.ok)
+    throw startfailure("pado.wasm could not be loaded: the server answered " +
+      response.status + " " + response.statusText + ".", "Put pado.wasm beside index.html " +
+      "(every file of build-web/) and reload the page.");
+  try {
+    if ((response.headers.get("Content-Type") || "").startsWith("application/wasm"))
+      return await WebAssembly.compileStreaming(response);
+    return await WebAssembly.compile(await response.arrayBuffer());
+  } catch (error) {
+    if (/Content.Security.Policy|unsafe-eval/i.test(error.message))
+      throw startfailure("The page's Content-Security-Policy does not allow WebAssembly (" +
+        error.message + ").", "Add 'wasm-unsafe-eval' to the policy's script-src, as in " +
+        "script-src 'self' 'wasm-unsafe-eval'.");
+    throw startfailure("pado.wasm could not be compiled (" + error.message + ").",
+      "Build the page again (sh tools/web-build.sh) and put all of build-web/ in place.");
+  }
+})();
+function showfailure(error) {
+  pado.failure = error.message;
+  pado.running = false;
+  $("failurereason").textContent = error.message;
+  $("failureremedy").textContent = error.remedy || "";
+  showpanel("failure");
+}
+compiled.catch(showfailure);
+
+// What a button of the bar does once the session that runs has ended: the
+// editor ends it first, as the window's close button does (asking when the
+// table changed), and the page forgets it when the user stays.
+function thenstart(action) {
+  if (!pado.running) return action();
+  pado.pending = action;
+  input.quitrequested = true;
+  wake();
+}
+
 async function start(session) {
+  let wasm;
+  try {
+    wasm = await compiled;
+  } catch (error) {
+    return showfailure(error);
+  }
   pado.session = session;
+  pado.pending = null;
   pado.exited = false;
   pado.exitcode = null;
   pado.console = "";
@@ -354,8 +459,14 @@ async function start(session) {
       FS.mkdir("/journal");
     }],
     onExit: (code) => ended(session, code),
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
+        showfailure);
+      return {};
+    },
     page: {
-      input, wait, sound, message,
+      input, wait, sound, message, askbeforeclosing,
+      stays() { pado.pending = null; },
       present(pixels) {
         image.data.set(pixels);
         context.putImageData(image, 0, 0);
@@ -371,7 +482,8 @@ async function start(session) {
     },
   };
   session.module = module;
-  Object.assign(input, {down: false, latched: false, saverequested: false});
+  Object.assign(input, {down: false, latched: false, saverequested: false,
+    quitrequested: false});
   pado.running = true;
   await createPado(module);
 }
@@ -389,6 +501,13 @@ function ended(session, code) {
   }
   session.after = files;
   canvas.hidden = true;
+  const pending = pado.pending;
+  pado.pending = null;
+  if (pending && !session.unwritten) {
+    pado.exitcode = code;
+    pado.exited = true;
+    return pending();
+  }
   $("console").textContent = pado.console;
   showpanel("ended");
   pado.exitcode = code;
@@ -425,7 +544,8 @@ function trysample(build) {
     namefile: "names.nam", keep: keepasheld});
 }
 $("trysample").addEventListener("click", () => {
-  if (!pado.running) trysample($("samplebuild").value);
+  const build = $("samplebuild").value;
+  thenstart(() => trysample(build));
 });
 
 // The game's folder: gp.exe, pado.dta, gp.bak and a save's journal in any case
@@ -479,26 +599,30 @@ async function openfolder(handle, namefile) {
     files.set(name, new Uint8Array(await file.arrayBuffer()));
   }
   await start({dir: folder.replace(/[/\\]/g, "_"), files, args: [namefile], namefile,
+    where: "\"" + folder + "\", the folder you chose",
     keep: keepinfolder(handle), reopen: () => openfolder(handle, namefile)});
 }
 pado.openfolder = openfolder;
 $("openfolder").addEventListener("click", async () => {
-  if (pado.running) return;
   if (!window.showDirectoryPicker) {
     notice("This browser cannot open a folder; use Open files.");
     return;
   }
+  // The folder is chosen first (the browser lets the picker open only
+  // straight from the click), then the session that runs ends.
+  let handle;
   try {
-    await openfolder(await window.showDirectoryPicker({mode: "readwrite"}));
+    handle = await window.showDirectoryPicker({mode: "readwrite"});
   } catch (error) {
     if (error.name !== "AbortError") notice("The folder cannot be opened: " + error.message);
+    return;
   }
+  thenstart(() => openfolder(handle).catch((error) =>
+    notice("The folder cannot be opened: " + error.message)));
 });
 
 // Single files: the saved ones come back as downloads.
-$("openfiles").addEventListener("click", () => {
-  if (!pado.running) showpanel("picker");
-});
+$("openfiles").addEventListener("click", () => thenstart(() => showpanel("picker")));
 $("pickcancel").addEventListener("click", () => showpanel("welcome"));
 $("pickstart").addEventListener("click", async () => {
   const game = $("pickgame").files[0], names = $("pickname").files[0];
@@ -512,7 +636,8 @@ $("pickstart").addEventListener("click", async () => {
   const namefile = gamefiles.includes(names.name.toLowerCase()) ? "names.nam" : names.name;
   const files = new Map([["gp.exe", await bytes(game)], [namefile, await bytes(names)]]);
   if (settings) files.set("pado.dta", await bytes(settings));
-  await start({dir: "game", files, args: [namefile], namefile, keep: keepasdownloads});
+  await start({dir: "game", files, args: [namefile], namefile, keep: keepasdownloads,
+    where: "the files you chose"});
 });
 
 const sample = new URLSearchParams(location.search).get("sample");
@@ -520,3 +645,7 @@ if (sample === "first" || sample === "second") {
   $("samplebuild").value = sample;
   trysample(sample);
 }
+
+// Kept for use offline after the first visit; a new build replaces it.
+if ("serviceWorker" in navigator && location.protocol !== "file:")
+  navigator.serviceWorker.register("sw.js").catch(() => {});

@@ -21,11 +21,14 @@ CursorCounter cursor;
 bool reporteddown = true;
 
 // The page's input state: the button, the press latched while the editor was
-// idle, the last press in mouse units and a save asked for with Ctrl+S.
+// idle, the last press in mouse units, a save asked for with Ctrl+S and the
+// end of the session asked for by a button of the page's bar (as the
+// desktop window's close button asks it).
 struct PageInput {
     bool down;
     bool latched;
     bool saverequested;
+    bool quitrequested;
     int16_t x;
     int16_t y;
 };
@@ -34,17 +37,22 @@ struct PageInput {
 EM_JS(int, pageinput, (), {
     const input = Module.page.input;
     return (input.down ? 1 : 0) | (input.latched ? 2 : 0) | (input.saverequested ? 4 : 0) |
-           (input.x << 3) | (input.y << 13);
+           (input.x << 3) | (input.y << 13) | (input.quitrequested ? 1 << 21 : 0);
 });
-EM_JS(void, pageforget, (int latch, int save), {
+EM_JS(void, pageforget, (int latch, int save, int quit), {
     const input = Module.page.input;
     if (latch)
         input.latched = false;
     if (save)
         input.saverequested = false;
+    if (quit)
+        input.quitrequested = false;
 });
 EM_JS(void, pagereset, (), {
     Object.assign(Module.page.input, {down: false, latched: false, x: 0, y: 0});
+});
+EM_JS(void, pagestays, (), {
+    Module.page.stays();
 });
 EM_JS(void, pagecursor, (int visible), {
     Module.page.cursor(visible != 0);
@@ -58,18 +66,30 @@ EM_ASYNC_JS(void, pagewait, (int timeout_ms), {
 
 PageInput readinput() {
     int packed = pageinput();
-    return {(packed & 1) != 0, (packed & 2) != 0, (packed & 4) != 0,
+    return {(packed & 1) != 0,
+            (packed & 2) != 0,
+            (packed & 4) != 0,
+            (packed & (1 << 21)) != 0,
             static_cast<int16_t>((packed >> 3) & 0x3ff),
             static_cast<int16_t>((packed >> 13) & 0xff)};
 }
 
-// Ctrl+S runs between operations, as a press on "W" would.
+// Ctrl+S runs between operations, as a press on "W" would; so does the end
+// of the session, as the window's close button runs it on the desktop.
 void runrequests() {
-    if (!readinput().saverequested)
-        return;
-    pageforget(0, 1);
-    if (SaveHandler handler = savehandler())
-        handler();
+    PageInput input = readinput();
+    if (input.saverequested) {
+        pageforget(0, 1, 0);
+        if (SaveHandler handler = savehandler())
+            handler();
+    }
+    if (input.quitrequested) {
+        pageforget(0, 0, 1);
+        if (QuitHandler handler = quithandler())
+            handler();
+        // Asked to stay: the page forgets what it was to do instead.
+        pagestays();
+    }
 }
 
 // Everything the last operation left for the page: the files a save wrote
@@ -102,7 +122,7 @@ void showmouse() {
 PressInfo querypress() {
     settle();
     PageInput input = readinput();
-    if (!input.down && !input.latched) {
+    if (!input.down && !input.latched && !input.quitrequested) {
         // The event loop sees the button up once after a release; after that
         // the editor sleeps until the page has a press or a request for it.
         pagewait(reporteddown ? idleframe_ms : -1);
@@ -110,7 +130,7 @@ PressInfo querypress() {
         input = readinput();
     }
     PressInfo info{input.down || input.latched, input.x, input.y};
-    pageforget(1, 0);
+    pageforget(1, 0, 0);
     reporteddown = info.down;
     return info;
 }
