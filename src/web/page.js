@@ -11,8 +11,12 @@ const image = context.createImageData(320, 200);
 // What the tests and the measurements read.
 const pado = window.pado = {
   idle: false, idlecount: 0, running: false, exited: false, exitcode: null,
-  console: "", firstframe: null, loaded: null, session: null,
+  console: "", firstframe: null, loaded: null, session: null, violations: [],
 };
+// What a Content-Security-Policy refused, for the tests of a strict host.
+document.addEventListener("securitypolicyviolation", (event) => {
+  pado.violations.push(event.violatedDirective + " " + event.blockedURI);
+});
 window.addEventListener("load", () => { pado.loaded = performance.now(); });
 
 // ---- The screen's place: the largest 4:3 rectangle in the area, centred,
@@ -26,8 +30,10 @@ function place(areawidth, areaheight) {
   return {left: 0, top: Math.floor((areaheight - height) / 2), width: areawidth, height};
 }
 function layout() {
-  const area = $("area");
-  const spot = place(area.clientWidth, area.clientHeight);
+  // The area's size in whole pixels, rounded down: bars above it may be of
+  // fractional height, and the screen must end inside the window.
+  const area = $("area").getBoundingClientRect();
+  const spot = place(Math.floor(area.width), Math.floor(area.height));
   Object.assign(canvas.style, {left: spot.left + "px", top: spot.top + "px",
     width: spot.width + "px", height: spot.height + "px"});
 }

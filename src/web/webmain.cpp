@@ -14,8 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,12 +24,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webunsaved() {
 
 namespace {
 
+// Through stdio: the streams of <fstream> would more than double the module.
 bool readwhole(const char* path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.clear();
+    uint8_t chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    bool read = !std::ferror(file);
+    std::fclose(file);
+    return read;
 }
 
 } // namespace
@@ -51,11 +56,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webfolderjournal() {
         !folderjournal(versions, journal))
         return 0;
     std::vector<uint8_t> bytes = encodejournal(journal);
-    std::ofstream out("/journal/pado.jnl", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return out ? 1 : 0;
+    std::FILE* file = std::fopen("/journal/pado.jnl", "wb");
+    if (!file)
+        return 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

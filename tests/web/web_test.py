@@ -47,6 +47,22 @@ def freeport():
         return probe.getsockname()[1]
 
 
+SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                     "web-serve.py")
+
+
+def serve(directory, port, *options):
+    server = subprocess.Popen([sys.executable, SERVE, directory, "--port", str(port)] +
+                              list(options), stdout=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", port)).close()
+            break
+        except OSError:
+            time.sleep(0.05)
+    return server
+
+
 def headless(gamedir, presses, extra=""):
     """Runs pado-headless on a copy of gamedir with presses; returns (screen RGB
     rows, last title, stdout, status, the copy's files afterwards)."""
@@ -96,16 +112,21 @@ def killedsave(gamedir, presses):
     shutil.rmtree(probe)
 
 
-# Holds the folder's gp.exe with a sync access handle, as another program's
-# writer would, until it is told to let go.
+# A worker that holds a folder's gp.exe with a sync access handle, as another
+# program's writer would, until it is told to let go. It is served beside the
+# page: the page's policy takes workers from its own origin only.
 HOLDER = """
-(async () => {
-  const root = await navigator.storage.getDirectory();
-  const folder = await root.getDirectoryHandle(FOLDER);
-  const access = await (await folder.getFileHandle("gp.exe")).createSyncAccessHandle();
-  onmessage = () => { access.close(); postMessage("released"); };
-  postMessage("held");
-})().catch((error) => postMessage("error: " + error));
+onmessage = async (event) => {
+  try {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle(event.data);
+    const access = await (await folder.getFileHandle("gp.exe")).createSyncAccessHandle();
+    onmessage = () => { access.close(); postMessage("released"); };
+    postMessage("held");
+  } catch (error) {
+    postMessage("error: " + error);
+  }
+};
 """
 
 
@@ -128,9 +149,12 @@ class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.port = freeport()
-        cls.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", str(cls.port), "--bind", "127.0.0.1",
-             "-d", BUILD_WEB], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The page as tools/web-demo.sh serves it: under the strict policy.
+        cls.site = tempfile.mkdtemp()
+        shutil.copytree(BUILD_WEB, cls.site, dirs_exist_ok=True)
+        with open(os.path.join(cls.site, "holder.js"), "w") as out:
+            out.write(HOLDER)
+        cls.server = serve(cls.site, cls.port)
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for flag in CHROMIUM_FLAGS.split():
@@ -152,6 +176,7 @@ class Page(unittest.TestCase):
         cls.server.terminate()
         cls.server.wait()
         shutil.rmtree(cls.profile, ignore_errors=True)
+        shutil.rmtree(cls.site, ignore_errors=True)
 
     def setUp(self):
         self.work = tempfile.mkdtemp()
@@ -335,6 +360,31 @@ class Page(unittest.TestCase):
         self.assertTrue(rows == self.canvasrows(), "the saved game opened again")
         self.assertEqual(self.js("return document.title"), "PADO")
 
+    def test_bar_buttons_end_an_edit_as_the_close_button_does(self):
+        self.open("?sample=first")
+        gamedir = self.game("first")
+        # Unchanged: the button does what it says at once.
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(lambda: self.js("return pado.running && pado.idle && pado.idlecount > 0"),
+                   "a new session")
+        self.click(TEAM5)
+        self.click(PLUS)
+        question = self.driver.find_element(By.ID, "question")
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(question.is_displayed, "the question")
+        self.assertIn("Save the changed team table", question.text)
+        self.driver.find_element(By.ID, "answercancel").click()
+        self.waitidle()
+        self.assertTrue(self.js("return pado.running"))
+        self.assertsame(gamedir, [TEAM5, PLUS], "a cancelled end")
+        self.assertEqual(self.js("return document.title"), "PADO *")
+
+        self.driver.find_element(By.ID, "openfiles").click()
+        self.until(question.is_displayed, "the question again")
+        self.driver.find_element(By.ID, "answerdiscard").click()
+        self.until(lambda: self.driver.find_element(By.ID, "picker").is_displayed(), "the picker")
+        self.assertFalse(self.js("return pado.running"))
+
     def test_first_build_sample(self):
         self.open("?sample=first")
         gamedir = self.game("first")
@@ -387,9 +437,9 @@ class Page(unittest.TestCase):
         self.openfolder("held")
         self.startchosen()
         self.waitidle()
-        self.js("const code = arguments[0].replace('FOLDER', JSON.stringify('held'));"
-                "window.holder = new Worker(URL.createObjectURL(new Blob([code])));"
-                "holder.onmessage = (event) => { window.holding = event.data; };", HOLDER)
+        self.js("window.holder = new Worker('holder.js');"
+                "holder.onmessage = (event) => { window.holding = event.data; };"
+                "holder.postMessage('held');")
         self.until(lambda: self.js("return window.holding") == "held", "gp.exe held")
         presses = [TEAM3, PLUS, SAVE]
         for point in presses:
@@ -458,6 +508,14 @@ class Page(unittest.TestCase):
                            "the message")
                 message = self.driver.find_element(By.ID, "messagetext").text
                 self.assertIn(stdout.strip().split("\n")[-1], message)
+                # In the page's words: the reason printed before the banner in
+                # the same box, the folder as the user chose it.
+                reason = stdout.split("PADO v")[0].strip()
+                if reason:
+                    self.assertIn(reason, message)
+                if code == 1:
+                    self.assertIn('The folder searched: "bad", the folder you chose.', message)
+                self.assertNotIn("/bad", message)
                 self.driver.find_element(By.ID, "messageok").click()
                 self.until(lambda: self.js("return pado.exited"), "the end")
                 self.assertEqual(self.js("return pado.exitcode"), code)
@@ -484,6 +542,11 @@ class Page(unittest.TestCase):
 
     def test_open_files_offers_the_saved_files_as_downloads(self):
         gamedir = self.game("first")
+        # The test reads the links' files with fetch, which the page's policy
+        # (connect-src 'self') refuses for blob: addresses; a download is no
+        # fetch, and the policy holds for it.
+        self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.setBypassCSP", {"enabled": False})
         self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
         self.driver.find_element(By.ID, "openfiles").click()
         self.driver.find_element(By.ID, "pickgame").send_keys(os.path.join(gamedir, "gp.exe"))
@@ -505,6 +568,129 @@ class Page(unittest.TestCase):
         for name, data in links.items():
             self.assertTrue(base64.b64decode(data) == want[name], name + " as the desktop saves it")
         self.assertIn("in place of the old ones", self.driver.find_element(By.ID, "downloads").text)
+        # The bar of downloads took its room from the screen's area: the whole
+        # screen is still in the window, its bottom row within reach.
+        bottom = self.js("return document.getElementById('screen').getBoundingClientRect().bottom")
+        self.assertLessEqual(bottom, self.js("return window.innerHeight"))
+        self.click(NUMBERSEAT2)
+        self.assertsame(gamedir, presses + [NUMBERSEAT2], "a press on the bottom row")
+
+
+class Served(unittest.TestCase):
+    """The page as hosts serve it, broken ones included, each on an origin of
+    its own in a fresh browser."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.servers = []
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS.split():
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + os.path.join(self.work, "profile"))
+        options.add_argument("--window-size=1024,800")
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+    def tearDown(self):
+        self.driver.quit()
+        for server in self.servers:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def until(self, condition, what, seconds=10):
+        return Page.until(self, condition, what, seconds)
+
+    def site(self, without=(), name="site"):
+        site = os.path.join(self.work, name)
+        shutil.copytree(BUILD_WEB, site, ignore=shutil.ignore_patterns(*without))
+        return site
+
+    def serve(self, directory, port=None, *options):
+        port = port or freeport()
+        self.servers.append(serve(directory, port, *options))
+        return port
+
+    def failure(self):
+        self.until(lambda: self.driver.find_element(By.ID, "failure").is_displayed(),
+                   "the page's failure")
+        return (self.driver.find_element(By.ID, "failurereason").text,
+                self.driver.find_element(By.ID, "failureremedy").text)
+
+    def test_a_page_that_cannot_start_says_why(self):
+        nowasm = self.serve(self.site(without=["pado.wasm"]))
+        nowasmpolicy = self.serve(BUILD_WEB, None, "--policy",
+                                  "default-src 'self'; script-src 'self'; style-src 'self'")
+        cases = [
+            ("served without pado.wasm", f"http://127.0.0.1:{nowasm}/index.html",
+             "404", "Put pado.wasm beside index.html"),
+            ("a policy without wasm-unsafe-eval", f"http://127.0.0.1:{nowasmpolicy}/index.html",
+             "Content-Security-Policy", "'wasm-unsafe-eval'"),
+            ("opened as a file", "file://" + os.path.join(BUILD_WEB, "index.html"),
+             "opened as a file", "sh tools/web-demo.sh"),
+        ]
+        for what, address, reason, remedy in cases:
+            with self.subTest(what):
+                self.driver.get(address)
+                told, todo = self.failure()
+                self.assertIn(reason, told)
+                self.assertIn(remedy, todo)
+                # The buttons are not dead: they tell it again.
+                self.driver.find_element(By.ID, "trysample").click()
+                self.assertTrue(self.driver.find_element(By.ID, "failure").is_displayed())
+                if what == "opened as a file" and os.environ.get("PADO_SHOTS"):
+                    self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"],
+                                                             "web-file-url.png"))
+
+    def test_strict_policy_app_offline_and_replaced_by_a_new_build(self):
+        site = self.site()
+        port = self.serve(site)
+        base = f"http://127.0.0.1:{port}/"
+        self.driver.get(base + "?sample=first")
+        self.until(lambda: self.js("return pado.idle"), "the editor")
+        self.assertEqual(self.js("return pado.violations"), [], "nothing the policy refused")
+        # The manifest and its icons, as the browser installs the page.
+        manifest = self.js("return fetch('manifest.webmanifest').then((r) => r.json())")
+        self.assertEqual((manifest["name"], manifest["display"]), ("pado", "standalone"))
+        for icon in manifest["icons"]:
+            size = self.js("const image = new Image(); image.src = arguments[0];"
+                           "return image.decode().then(() => image.naturalWidth + 'x' + "
+                           "image.naturalHeight)", icon["src"])
+            self.assertEqual(size, icon["sizes"], icon["src"])
+        self.assertIn("maskable", [icon["purpose"] for icon in manifest["icons"]])
+        self.until(lambda: self.js("return !!navigator.serviceWorker.controller"),
+                   "the service worker", 20)
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors.get("installabilityErrors"), [], "installable")
+
+        # The server stopped: the page comes from the worker's cache.
+        server = self.servers.pop()
+        server.terminate()
+        server.wait()
+        self.driver.get(base + "?sample=second")
+        self.until(lambda: self.js("return window.pado && pado.idle"), "the editor offline")
+        self.assertEqual(self.js("return document.getElementById('samplebuild').value"), "second")
+
+        # A new build: its worker replaces the page's files and the old cache.
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as page:
+            text = page.read()
+        with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as page:
+            page.write(text.replace("<h1>pado</h1>", "<h1>pado, built again</h1>"))
+        with open(os.path.join(site, "sw.js"), encoding="utf-8") as worker:
+            text = worker.read()
+        old = re.search(r'const version = "([^"]+)"', text).group(1)
+        with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as worker:
+            worker.write(text.replace(old, "newbuild"))
+        self.servers.append(serve(site, port))
+        self.driver.get(base)
+        self.until(lambda: self.js("return caches.keys()") == ["pado-newbuild"],
+                   "the new build's cache alone", 20)
+        self.driver.get(base)
+        self.until(lambda: "built again" in self.driver.find_element(By.ID, "welcome").text,
+                   "the new build's page")
 
 
 if __name__ == "__main__":
