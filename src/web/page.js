@@ -404,9 +404,11 @@ const compiled = (async () => {
       response.status + " " + response.statusText + ".", "Put pado.wasm beside index.html " +
       "(every file of build-web/) and reload the page.");
   try {
-    if ((response.headers.get("Content-Type") || "").startsWith("application/wasm"))
-      return await WebAssembly.compileStreaming(response);
-    return await WebAssembly.compile(await response.arrayBuffer());
+    const wasm = (response.headers.get("Content-Type") || "").startsWith("application/wasm")
+      ? await WebAssembly.compileStreaming(response)
+      : await WebAssembly.compile(await response.arrayBuffer());
+    performance.mark("pado-compiled");
+    return wasm;
   } catch (error) {
     if (/Content.Security.Policy|unsafe-eval/i.test(error.message))
       throw startfailure("The page's Content-Security-Policy does not allow WebAssembly (" +
@@ -652,6 +654,10 @@ if (sample === "first" || sample === "second") {
   trysample(sample);
 }
 
-// Kept for use offline after the first visit; a new build replaces it.
-if ("serviceWorker" in navigator && location.protocol !== "file:")
-  navigator.serviceWorker.register("sw.js").catch(() => {});
+// Kept for use offline after the first visit; a new build replaces it. The
+// worker fetches the page's files again for its cache, so it is registered
+// once the page has loaded, out of the first screen's way.
+if ("serviceWorker" in navigator && location.protocol !== "file:") {
+  window.addEventListener("load", () => setTimeout(() =>
+    navigator.serviceWorker.register("sw.js").catch(() => {}), 1000));
+}

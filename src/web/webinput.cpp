@@ -92,13 +92,14 @@ void runrequests() {
     }
 }
 
-// Everything the last operation left for the page: the files a save wrote
-// go back to the game's folder first, then the screen and the cursor.
+// Everything the last operation left for the page: the screen and the
+// cursor, then the files a save wrote go back to the game's folder (the
+// screen does not wait for them).
 void settle() {
     runrequests();
-    webkeepfiles();
     webpresent();
     pagecursor(cursor.visible() ? 1 : 0);
+    webkeepfiles();
 }
 
 } // namespace
