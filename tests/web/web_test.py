@@ -205,6 +205,11 @@ class Page(unittest.TestCase):
             time.sleep(0.02)
         self.fail("timed out waiting for " + what)
 
+    def leavingasks(self):
+        # Whether the page asks the browser to ask before it is left.
+        return self.js("const event = new Event('beforeunload', {cancelable: true});"
+                       "window.dispatchEvent(event); return event.defaultPrevented")
+
     def waitidle(self, before=0):
         self.until(lambda: self.js("return pado.exited || (pado.idle && pado.idlecount > "
                                    "arguments[0])", before), "the editor to wait for a press")
@@ -393,6 +398,7 @@ class Page(unittest.TestCase):
         self.click(PLUS)
         self.assertsame(gamedir, [TEAM5, PLUS], "an edit")
         self.assertEqual(self.js("return document.title"), "PADO *")
+        self.assertTrue(self.leavingasks(), "leaving with a changed table asks")
         # A second click within the wait after the first runs nothing, as on
         # the desktop: presses latch only while the editor is idle.
         x, y = self.pixelof(PLUS)
@@ -403,6 +409,8 @@ class Page(unittest.TestCase):
         actions.perform()
         self.waitidle(before)
         self.assertsame(gamedir, [TEAM5, PLUS, PLUS], "two clicks within one wait")
+        self.click(SAVE)
+        self.assertFalse(self.leavingasks(), "leaving after a save does not ask")
 
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")
