@@ -143,7 +143,8 @@ $("fullscreen").addEventListener("click", togglefullscreen);
 document.addEventListener("fullscreenchange", layout);
 
 // ---- Panels.
-const panels = ["welcome", "chooser", "picker", "message", "question", "failure", "ended"];
+const panels = ["welcome", "chooser", "picker", "message", "question", "overwrite", "failure",
+  "ended"];
 function showpanel(name) {
   for (const panel of panels) $(panel).hidden = panel !== name;
 }
@@ -191,7 +192,22 @@ function askbeforeclosing() {
 }
 document.addEventListener("keydown", (event) => {
   if (event.key === "Escape" && !$("question").hidden) $("answercancel").click();
+  if (event.key === "Escape" && !$("overwrite").hidden) $("answerkeep").click();
 });
+// Before a save overwrites what another program wrote into the game folder:
+// true to save this table over it.
+function askoverwrite() {
+  return new Promise((resolve) => {
+    showpanel("overwrite");
+    const answer = (choice) => () => {
+      showpanel(null);
+      resolve(choice);
+    };
+    $("answeroverwrite").onclick = answer(true);
+    $("answerkeep").onclick = answer(false);
+    $("answerkeep").focus();
+  });
+}
 
 // ---- A session: the game's files, the command line and where saved files go.
 // session.held is what the folder (or the downloads) holds as far as the page
@@ -283,7 +299,7 @@ function keepinfolder(handle) {
     const names = [...new Set([...held.keys(), ...changes.keys()])];
     const game = find("gp.exe", names), settings = find("pado.dta", names);
     const journal = find("pado.jnl", [...held.keys()]);
-    const saved = [settings, game].filter((name) => name && changes.has(name));
+    let saved = [settings, game].filter((name) => name && changes.has(name));
     // The two files last: what a save writes after its journal.
     const order = [...changes.keys()].filter((name) => !saved.includes(name) &&
       name.toLowerCase() !== "pado.jnl");
@@ -309,6 +325,37 @@ function keepinfolder(handle) {
     if (!saved.length) {
       for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
       return;
+    }
+
+    // A save never overwrites silently what another program wrote into the
+    // folder since the page loaded or last wrote it. A file that cannot be
+    // read now (held by a writer) is not taken for changed: its write fails.
+    const now = new Map();
+    for (const name of [settings, game]) {
+      if (!name) continue;
+      try {
+        const file = await (await handle.getFileHandle(name)).getFile();
+        now.set(name, new Uint8Array(await file.arrayBuffer()));
+      } catch (error) {
+        if (error.name === "NotFoundError") now.set(name, null);
+      }
+    }
+    const differs = [...now].some(([name, bytes]) =>
+      bytes ? !samebytes(bytes, held.get(name)) : held.has(name));
+    if (differs) {
+      if (!(await askoverwrite())) {
+        document.title = "PADO - not saved: the files were changed by another program";
+        session.unwritten = true;
+        return;
+      }
+      // This table over them: both files as the editor has them.
+      for (const [name, bytes] of now) {
+        if (bytes) held.set(name, bytes);
+        else held.delete(name);
+        const mine = here(FS, name);
+        if (!samebytes(mine, bytes)) changes.set(name, mine);
+      }
+      saved = [settings, game].filter((name) => name && changes.has(name));
     }
 
     // A save: its journal from what the folder holds and what the save made.

@@ -218,15 +218,17 @@ class Page(unittest.TestCase):
         self.driver.get(f"http://127.0.0.1:{self.port}/index.html{query}")
         self.waitidle()
 
-    def click(self, point):
-        """A click at the window pixel that the page maps to the mouse point."""
+    def click(self, point, wait=True):
+        """A click at the window pixel that the page maps to the mouse point;
+        waits until the editor waits for the next one, unless told not to."""
         x, y = self.pixelof(point)
         before = self.js("return pado.idlecount")
         actions = ActionBuilder(self.driver)
         actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up()
         actions.perform()
         self.assertEqual(self.js("return pado.lastpress"), list(point), "press position")
-        self.waitidle(before)
+        if wait:
+            self.waitidle(before)
 
     def pixelof(self, point):
         left, top, width, height = self.js(
@@ -469,6 +471,48 @@ class Page(unittest.TestCase):
         self.assertEqual(sorted(after), sorted(want), "no journal left")
         for name in want:
             self.assertTrue(after[name] == want[name], name + " as the desktop saves it")
+
+    def test_save_over_another_programs_files_asks(self):
+        gamedir = self.game("first")
+        files = self.files(gamedir)
+        self.putfolder("shared", files)
+        self.openfolder("shared")
+        self.startchosen()
+        self.waitidle()
+        # Another program writes gp.exe after the page loaded it.
+        theirs = dict(files, **{"gp.exe": files["gp.exe"][:-1] + b"\x7f"})
+        self.assertIsNone(self.jsasync(
+            "const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle("
+            "args[0]); const w = await (await dir.getFileHandle(args[1])).createWritable();"
+            "await w.write(Uint8Array.from(atob(args[2]), (c) => c.charCodeAt(0)));"
+            "await w.close(); return null;", "shared", "gp.exe",
+            base64.b64encode(theirs["gp.exe"]).decode()))
+        presses = [TEAM3, PLUS, SAVE]
+        self.click(TEAM3)
+        self.click(PLUS)
+        # The save waits for the answer before the editor goes on.
+        self.click(SAVE, wait=False)
+        question = self.driver.find_element(By.ID, "overwrite")
+        self.until(question.is_displayed, "the question")
+        self.assertEqual(question.find_element(By.ID, "overwritetext").text,
+                         "gp.exe and pado.dta were changed by another program since pado "
+                         "loaded them.")
+        self.driver.find_element(By.ID, "answerkeep").click()
+        self.until(lambda: self.js("return document.title") ==
+                   "PADO - not saved: the files were changed by another program", "the title")
+        self.assertEqual(self.readfolder("shared"), theirs, "nothing written")
+
+        self.waitidle()
+        self.click(SAVE, wait=False)
+        self.until(question.is_displayed, "the question again")
+        self.driver.find_element(By.ID, "answeroverwrite").click()
+        self.until(lambda: self.js("return document.title").startswith("PADO - saved"),
+                   "the save")
+        want = headless(gamedir, presses + [SAVE])[4]
+        after = self.readfolder("shared")
+        self.assertEqual(sorted(after), sorted(want))
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " as this table saves it")
 
     def test_journal_in_the_folder_rolled_back_when_opened(self):
         gamedir = self.game("second")
