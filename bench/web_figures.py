@@ -1,14 +1,28 @@
 #!/usr/bin/python3
-"""Figures of the web page in Debian's headless Chromium, and screenshots.
+"""The web page's budgets in Debian's headless Chromium, side by side in one
+run, and screenshots.
 
-    web_figures.py BUILD_WEB SHOTS_DIR
+    web_figures.py BUILD_WEB SHOTS_DIR [LIGHTHOUSE]
 
-Prints the gzipped size of everything the page loads, and the time from the
-page's load event to the first screen drawn (?sample=first, 10 fresh loads);
-saves screenshots of the page at a small and a large window size.
+The page is served by tools/web-serve.py (the strict policy, gzip) on
+127.0.0.1. Prints:
+  - the gzipped size of everything the page loads (budget 120 KB);
+  - navigation to the first frame of ?sample=first in fresh profiles with the
+    CPU slowed 4x and a "Slow 4G" network (562.5 ms latency, 1.4 Mbit/s down):
+    the median of 5 (budget 2.0 s), and a repeat visit through the service
+    worker under the same conditions (budget 300 ms);
+  - the load event to the first screen in 12 fresh profiles without
+    throttling: every one within 300 ms;
+  - Chromium's installability errors (none, to pass);
+  - with LIGHTHOUSE (the lighthouse command), its four scores for
+    ?sample=first as a phone (budgets: Performance 95, the others 100).
+Screenshots go to SHOTS_DIR: the welcome page at phone, laptop and large
+sizes, and the page opened as file://.
 """
 import gzip
+import json
 import os
+import shutil
 import socket
 import statistics
 import subprocess
@@ -20,66 +34,148 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 BUILD_WEB, SHOTS = sys.argv[1:3]
+LIGHTHOUSE = sys.argv[3] if len(sys.argv) > 3 else None
 FLAGS = ("--headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
          "--disable-background-networking --disable-component-update --disable-sync")
+SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "web-serve.py")
+SLOW4G = {"offline": False, "latency": 562.5, "downloadThroughput": 1.4e6 / 8,
+          "uploadThroughput": 0.75e6 / 8}
 
 
-def browser(width, height):
+def browser(width=1024, height=800, profile=None):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in FLAGS.split():
         options.add_argument(flag)
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp())
+    options.add_argument("--user-data-dir=" + (profile or tempfile.mkdtemp()))
     options.add_argument(f"--window-size={width},{height}")
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
-def waitfor(driver, script):
-    for _ in range(500):
+def waitfor(driver, script, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
         if driver.execute_script(script):
             return
         time.sleep(0.01)
     raise SystemExit("timed out: " + script)
 
 
+def throttled(driver):
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW4G)
+    driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+
+
+def verdict(ok):
+    return "within budget" if ok else "OVER BUDGET"
+
+
 total = 0
-for name in ("index.html", "pado.js", "pado.wasm"):
+for name in sorted(os.listdir(BUILD_WEB)):
     with open(os.path.join(BUILD_WEB, name), "rb") as data:
         raw = data.read()
     packed = len(gzip.compress(raw, 9))
     total += packed
-    print(f"  {name:10} {len(raw) / 1024:7.1f} KB, gzipped {packed / 1024:6.1f} KB")
-print(f"  everything the page loads, gzipped: {total / 1024:.1f} KB   budget 200 KB")
+    print(f"  {name:22} {len(raw) / 1024:7.1f} KB, gzipped {packed / 1024:6.1f} KB")
+print(f"  everything the page loads, gzipped: {total / 1024:.1f} KB   budget 120 KB: "
+      f"{verdict(total <= 120 * 1024)}")
 
 with socket.socket() as probe:
     probe.bind(("127.0.0.1", 0))
     port = probe.getsockname()[1]
-server = subprocess.Popen([sys.executable, "-m", "http.server", str(port), "--bind", "127.0.0.1",
-                           "-d", BUILD_WEB], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+server = subprocess.Popen([sys.executable, SERVE, BUILD_WEB, "--port", str(port)],
+                          stdout=subprocess.DEVNULL)
+base = f"http://127.0.0.1:{port}/"
 try:
     time.sleep(0.5)
-    driver = browser(1024, 800)
-    try:
-        times = []
-        for _ in range(10):
-            driver.get(f"http://127.0.0.1:{port}/index.html?sample=first")
+    first, repeat = [], []
+    for _ in range(5):
+        profile = tempfile.mkdtemp()
+        driver = browser(profile=profile)
+        try:
+            throttled(driver)
+            driver.get(base + "?sample=first")
+            waitfor(driver, "return pado.firstframe !== null")
+            first.append(driver.execute_script("return pado.firstframe"))
+            waitfor(driver, "return !!navigator.serviceWorker.controller")
+            driver.get(base + "?sample=first")
+            waitfor(driver, "return pado.firstframe !== null")
+            repeat.append(driver.execute_script("return pado.firstframe"))
+        finally:
+            driver.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+    print(f"  navigation to first frame, CPU 4x slower, Slow 4G, fresh profile: median "
+          f"{statistics.median(first):.0f} ms (min {min(first):.0f}, max {max(first):.0f})   "
+          f"budget 2000 ms: {verdict(statistics.median(first) <= 2000)}")
+    print(f"  the same, a repeat visit through the service worker: median "
+          f"{statistics.median(repeat):.0f} ms (max {max(repeat):.0f})   budget 300 ms: "
+          f"{verdict(statistics.median(repeat) <= 300)}")
+
+    times = []
+    for _ in range(12):
+        profile = tempfile.mkdtemp()
+        driver = browser(profile=profile)
+        try:
+            driver.get(base + "?sample=first")
             waitfor(driver, "return pado.firstframe !== null && pado.loaded !== null")
             times.append(driver.execute_script("return pado.firstframe - pado.loaded"))
-        print(f"  load event to first screen: median {statistics.median(times):.1f} ms "
-              f"(min {min(times):.1f}, max {max(times):.1f})   budget 300 ms")
+        finally:
+            driver.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+    print(f"  load event to first screen, 12 fresh profiles: median "
+          f"{statistics.median(times):.0f} ms, max {max(times):.0f} ms   budget 300 ms each: "
+          f"{verdict(max(times) <= 300)}")
+
+    driver = browser()
+    try:
+        driver.get(base)
+        waitfor(driver, "return !!navigator.serviceWorker.controller")
+        errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        errors = errors.get("installabilityErrors")
+        print(f"  installability errors (Chromium): {errors or 'none'}")
     finally:
         driver.quit()
+
     os.makedirs(SHOTS, exist_ok=True)
-    for label, width, height in (("small", 480, 400), ("large", 1600, 1000)):
+    shots = [("phone", 390, 844, base), ("laptop", 1366, 768, base),
+             ("large", 1920, 1080, base),
+             ("file-url", 1024, 600, "file://" + os.path.abspath(BUILD_WEB) + "/index.html")]
+    for label, width, height, address in shots:
         driver = browser(width, height)
         try:
-            driver.get(f"http://127.0.0.1:{port}/index.html?sample=second")
-            waitfor(driver, "return pado.idle")
+            if label == "phone":
+                # A window cannot be made that narrow: the phone is emulated.
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+            driver.get(address)
+            time.sleep(1)
             path = os.path.join(SHOTS, f"web-{label}-{width}x{height}.png")
             driver.save_screenshot(path)
             print("  screenshot", path)
         finally:
             driver.quit()
+
+    if LIGHTHOUSE:
+        profile = tempfile.mkdtemp()
+        report = os.path.join(SHOTS, "lighthouse.json")
+        flags = FLAGS.replace("--disable-quic ", "") + " --user-data-dir=" + profile
+        subprocess.run([LIGHTHOUSE, base + "?sample=first", "--quiet", "--output=json",
+                        "--output-path=" + report, "--chrome-flags=" + flags],
+                       env=dict(os.environ, CHROME_PATH="/usr/bin/chromium"), check=True)
+        shutil.rmtree(profile, ignore_errors=True)
+        with open(report) as data:
+            result = json.load(data)
+        budgets = {"performance": 95, "accessibility": 100, "best-practices": 100, "seo": 100}
+        for key, budget in budgets.items():
+            score = round(result["categories"][key]["score"] * 100)
+            print(f"  Lighthouse (mobile) {result['categories'][key]['title']}: {score}   "
+                  f"budget {budget}: {verdict(score >= budget)}")
+        for audit in ("first-contentful-paint", "largest-contentful-paint",
+                      "total-blocking-time", "render-blocking-resources"):
+            if audit in result["audits"]:
+                print(f"    {audit}: {result['audits'][audit].get('displayValue', '')}")
+        print("  Lighthouse report", report)
 finally:
     server.terminate()
     server.wait()

@@ -22,6 +22,7 @@ packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus
 # (tests/table_dialects.py); without them those cases are skipped and named.
 tablepackages="python3 python3-pandas libreoffice-calc-nogui"
 # The web page: Emscripten builds it; the browser tests drive Debian's
-# Chromium through its driver with Selenium, and compare with pado-headless.
+# Chromium through its driver with Selenium, and compare with pado-headless;
+# strace cuts a desktop save short to leave its journal for the page.
 webpackages="cmake ninja-build emscripten"
-webtestpackages="chromium chromium-driver python3-selenium python3-png"
+webtestpackages="chromium chromium-driver python3-selenium python3-png strace"

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the editor as a web page: build-web/ holds index.html, pado.js and
-# pado.wasm, all a static host needs.
+# Builds the editor as a web page: build-web/ holds index.html, its script and
+# style, pado.js, pado.wasm, the manifest, the icons and the service worker,
+# all a static host needs.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -10,6 +11,10 @@ export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
     -DPADO_WERROR=ON >/dev/null
 cmake --build build-web-cmake -j "${PADO_JOBS:-3}"
-mkdir -p build-web
-cp build-web-cmake/index.html build-web-cmake/pado.js build-web-cmake/pado.wasm build-web/
-echo "build-web/: index.html pado.js pado.wasm"
+rm -rf build-web
+cp -r build-web-cmake/site build-web
+# The service worker's cache is named for this build's files: a new build is
+# a new worker, which replaces what the old one kept.
+version=$(cat build-web/* | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" src/web/sw.js >build-web/sw.js
+echo "build-web/: $(cd build-web && echo *)"

@@ -22,10 +22,13 @@ CursorCounter cursor;
 bool reporteddown = true;
 
 // The page's input state: the button, the press latched while the editor was
-// idle and the last press in mouse units.
+// idle, the end of the session asked for by a button of the page's bar (as
+// the desktop window's close button asks it) and the last press in mouse
+// units.
 struct PageInput {
     bool down;
     bool latched;
+    bool quitrequested;
     int16_t x;
     int16_t y;
 };
@@ -39,10 +42,15 @@ constexpr int keyrelease = 0x400;
 // clang-format off
 EM_JS(int, pageinput, (), {
     const input = Module.page.input;
-    return (input.down ? 1 : 0) | (input.latched ? 2 : 0) | (input.x << 2) | (input.y << 12);
+    return (input.down ? 1 : 0) | (input.latched ? 2 : 0) | (input.x << 2) | (input.y << 12) |
+           (input.quitrequested ? 1 << 21 : 0);
 });
-EM_JS(void, pageforget, (), {
-    Module.page.input.latched = false;
+EM_JS(void, pageforget, (int latch, int quit), {
+    const input = Module.page.input;
+    if (latch)
+        input.latched = false;
+    if (quit)
+        input.quitrequested = false;
 });
 EM_JS(void, pagereset, (), {
     Object.assign(Module.page.input, {down: false, latched: false, x: 0, y: 0, keys: []});
@@ -54,6 +62,9 @@ EM_JS(int, pagenextkey, (), {
         return 0;
     return key.key.charCodeAt(0) | (key.ctrl ? 0x100 : 0) | (key.shift ? 0x200 : 0) |
            (key.up ? 0x400 : 0);
+});
+EM_JS(void, pagestays, (), {
+    Module.page.stays();
 });
 EM_JS(void, pagecursor, (int visible), {
     Module.page.cursor(visible != 0);
@@ -67,8 +78,21 @@ EM_ASYNC_JS(void, pagewait, (int timeout_ms), {
 
 PageInput readinput() {
     int packed = pageinput();
-    return {(packed & 1) != 0, (packed & 2) != 0, static_cast<int16_t>((packed >> 2) & 0x3ff),
+    return {(packed & 1) != 0, (packed & 2) != 0, (packed & (1 << 21)) != 0,
+            static_cast<int16_t>((packed >> 2) & 0x3ff),
             static_cast<int16_t>((packed >> 12) & 0xff)};
+}
+
+// The end of the session runs between operations, as the window's close
+// button runs it on the desktop.
+void runquit() {
+    if (!readinput().quitrequested)
+        return;
+    pageforget(0, 1);
+    if (QuitHandler handler = quithandler())
+        handler();
+    // Asked to stay: the page forgets what it was to do instead.
+    pagestays();
 }
 
 // The page's one character for each of the editor's keys (index.html).
@@ -125,13 +149,14 @@ void readkeys() {
     }
 }
 
-// Everything the last operation left for the page: the files a save wrote
-// go back to the game's folder first, then the screen and the cursor; then
-// the keys typed meanwhile.
+// Everything the last operation left for the page: the screen and the
+// cursor, then the files a save wrote go back to the game's folder (the
+// screen does not wait for them); then the keys typed meanwhile.
 void settle() {
-    webkeepfiles();
+    runquit();
     webpresent();
     pagecursor(cursor.visible() ? 1 : 0);
+    webkeepfiles();
     readkeys();
 }
 
@@ -157,7 +182,7 @@ void showmouse() {
 PressInfo querypress() {
     settle();
     PageInput input = readinput();
-    if (!input.down && !input.latched && !keysready()) {
+    if (!input.down && !input.latched && !input.quitrequested && !keysready()) {
         // The event loop sees the button up once after a release; after that
         // the editor sleeps until the page has a press or a key for it.
         pagewait(reporteddown ? idleframe_ms : -1);
@@ -165,7 +190,7 @@ PressInfo querypress() {
         input = readinput();
     }
     PressInfo info{input.down || input.latched, input.x, input.y};
-    pageforget();
+    pageforget(1, 0);
     // A key that saves writes the files back at the next query.
     if (!info.down)
         keyanswer(reporteddown, info);

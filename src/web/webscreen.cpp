@@ -34,6 +34,11 @@ EM_JS(void, pagesound, (int frequency_hz), {
 EM_ASYNC_JS(void, pagemessage, (const char* text), {
     await Module.page.message(UTF8ToString(text));
 });
+// Asks whether to save the changed table before the session ends: 0 save,
+// 1 do not save, 2 cancel.
+EM_ASYNC_JS(int, pageaskbeforeclosing, (), {
+    return await Module.page.askbeforeclosing();
+});
 // Writes the files a save changed back to where the game came from.
 EM_ASYNC_JS(void, pagekeepfiles, (), {
     await Module.page.keepfiles();
@@ -65,9 +70,9 @@ void webkeepfiles() {
 bool backendopen() {
     open = true;
     dirty = true;
+    // The title is the start's own (the page shows "PADO" for each new
+    // session): a roll-back told before the display opened stays told.
     pageopen(1);
-    // The display opens titled "PADO", whatever an earlier session left there.
-    pagetitle("PADO");
     return true;
 }
 
@@ -76,6 +81,9 @@ const char* backendfailure() {
 }
 
 void backendclose() {
+    // The session ends here: a save just made (the one the closing asked
+    // for) reaches the game's folder first.
+    webkeepfiles();
     webpresent();
     open = false;
     pageopen(0);
@@ -109,9 +117,18 @@ void showbox(const char* text) {
 }
 
 CloseChoice askbeforeclosing() {
-    // A page cannot hold its closing open for a question of its own; it asks
-    // through the browser before it is left (see webunsaved).
-    return CloseChoice::cancel;
+    // Asked when a button of the page's bar ends the session. Leaving the
+    // page itself cannot wait for a question of its own; the browser asks
+    // then (see webunsaved).
+    webpresent();
+    switch (pageaskbeforeclosing()) {
+    case 0:
+        return CloseChoice::save;
+    case 1:
+        return CloseChoice::discard;
+    default:
+        return CloseChoice::cancel;
+    }
 }
 
 OverwriteChoice askoverwrite() {

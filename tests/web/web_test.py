@@ -49,6 +49,22 @@ def freeport():
         return probe.getsockname()[1]
 
 
+SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                     "web-serve.py")
+
+
+def serve(directory, port, *options):
+    server = subprocess.Popen([sys.executable, SERVE, directory, "--port", str(port)] +
+                              list(options), stdout=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            socket.create_connection(("127.0.0.1", port)).close()
+            break
+        except OSError:
+            time.sleep(0.05)
+    return server
+
+
 def headless(gamedir, presses, extra=""):
     """Runs pado-headless on a copy of gamedir with presses; returns (screen RGB
     rows, last title, stdout, status, the copy's files afterwards)."""
@@ -75,6 +91,47 @@ def headless(gamedir, presses, extra=""):
     return rows, (titles[-1].rstrip("\n") if titles else "PADO"), run.stdout, run.returncode, files
 
 
+def killedsave(gamedir, presses):
+    """Runs pado-headless in gamedir with presses and kills it as it is about to
+    remove pado.jnl: the save's journal is left beside both files, as after a
+    crash at that point."""
+    script = os.path.join(gamedir, "..", "killed.script")
+    with open(script, "w") as out:
+        for x, y in presses:
+            out.write(f"press {x} {y}\nrelease\nwait 1000\n")
+    calls = "unlink,unlinkat"
+    log = os.path.join(gamedir, "..", "strace.log")
+    command = [HEADLESS, "--script", script, "--", "names.nam"]
+    probe = shutil.copytree(gamedir, gamedir + "-probe")
+    subprocess.run(["strace", "-o", log, "-e", "trace=" + calls] + command, cwd=probe,
+                   capture_output=True)
+    with open(log) as lines:
+        removals = [line for line in lines if line.startswith(("unlink(", "unlinkat("))]
+    nth = 1 + next(i for i, line in enumerate(removals) if '"pado.jnl"' in line)
+    subprocess.run(["strace", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                    f"inject={calls}:signal=SIGKILL:when={nth}"] + command, cwd=gamedir,
+                   capture_output=True)
+    shutil.rmtree(probe)
+
+
+# A worker that holds a folder's gp.exe with a sync access handle, as another
+# program's writer would, until it is told to let go. It is served beside the
+# page: the page's policy takes workers from its own origin only.
+HOLDER = """
+onmessage = async (event) => {
+  try {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle(event.data);
+    const access = await (await folder.getFileHandle("gp.exe")).createSyncAccessHandle();
+    onmessage = () => { access.close(); postMessage("released"); };
+    postMessage("held");
+  } catch (error) {
+    postMessage("error: " + error);
+  }
+};
+"""
+
+
 def readfiles(directory):
     files = {}
     for name in os.listdir(directory):
@@ -94,9 +151,12 @@ class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.port = freeport()
-        cls.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", str(cls.port), "--bind", "127.0.0.1",
-             "-d", BUILD_WEB], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The page as tools/web-demo.sh serves it: under the strict policy.
+        cls.site = tempfile.mkdtemp()
+        shutil.copytree(BUILD_WEB, cls.site, dirs_exist_ok=True)
+        with open(os.path.join(cls.site, "holder.js"), "w") as out:
+            out.write(HOLDER)
+        cls.server = serve(cls.site, cls.port)
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for flag in CHROMIUM_FLAGS.split():
@@ -118,6 +178,7 @@ class Page(unittest.TestCase):
         cls.server.terminate()
         cls.server.wait()
         shutil.rmtree(cls.profile, ignore_errors=True)
+        shutil.rmtree(cls.site, ignore_errors=True)
 
     def setUp(self):
         self.work = tempfile.mkdtemp()
@@ -146,6 +207,11 @@ class Page(unittest.TestCase):
             time.sleep(0.02)
         self.fail("timed out waiting for " + what)
 
+    def leavingasks(self):
+        # Whether the page asks the browser to ask before it is left.
+        return self.js("const event = new Event('beforeunload', {cancelable: true});"
+                       "window.dispatchEvent(event); return event.defaultPrevented")
+
     def waitidle(self, before=0):
         self.until(lambda: self.js("return pado.exited || (pado.idle && pado.idlecount > "
                                    "arguments[0])", before), "the editor to wait for a press")
@@ -154,15 +220,17 @@ class Page(unittest.TestCase):
         self.driver.get(f"http://127.0.0.1:{self.port}/index.html{query}")
         self.waitidle()
 
-    def click(self, point):
-        """A click at the window pixel that the page maps to the mouse point."""
+    def click(self, point, wait=True):
+        """A click at the window pixel that the page maps to the mouse point;
+        waits until the editor waits for the next one, unless told not to."""
         x, y = self.pixelof(point)
         before = self.js("return pado.idlecount")
         actions = ActionBuilder(self.driver)
         actions.pointer_action.move_to_location(x, y).pointer_down().pointer_up()
         actions.perform()
         self.assertEqual(self.js("return pado.lastpress"), list(point), "press position")
-        self.waitidle(before)
+        if wait:
+            self.waitidle(before)
 
     def pixelof(self, point):
         left, top, width, height = self.js(
@@ -301,6 +369,31 @@ class Page(unittest.TestCase):
         self.assertTrue(rows == self.canvasrows(), "the saved game opened again")
         self.assertEqual(self.js("return document.title"), "PADO")
 
+    def test_bar_buttons_end_an_edit_as_the_close_button_does(self):
+        self.open("?sample=first")
+        gamedir = self.game("first")
+        # Unchanged: the button does what it says at once.
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(lambda: self.js("return pado.running && pado.idle && pado.idlecount > 0"),
+                   "a new session")
+        self.click(TEAM5)
+        self.click(PLUS)
+        question = self.driver.find_element(By.ID, "question")
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(question.is_displayed, "the question")
+        self.assertIn("Save the changed team table", question.text)
+        self.driver.find_element(By.ID, "answercancel").click()
+        self.waitidle()
+        self.assertTrue(self.js("return pado.running"))
+        self.assertsame(gamedir, [TEAM5, PLUS], "a cancelled end")
+        self.assertEqual(self.js("return document.title"), "PADO *")
+
+        self.driver.find_element(By.ID, "openfiles").click()
+        self.until(question.is_displayed, "the question again")
+        self.driver.find_element(By.ID, "answerdiscard").click()
+        self.until(lambda: self.driver.find_element(By.ID, "picker").is_displayed(), "the picker")
+        self.assertFalse(self.js("return pado.running"))
+
     def test_first_build_sample(self):
         self.open("?sample=first")
         gamedir = self.game("first")
@@ -309,6 +402,7 @@ class Page(unittest.TestCase):
         self.click(PLUS)
         self.assertsame(gamedir, [TEAM5, PLUS], "an edit")
         self.assertEqual(self.js("return document.title"), "PADO *")
+        self.assertTrue(self.leavingasks(), "leaving with a changed table asks")
         # A second click within the wait after the first runs nothing, as on
         # the desktop: presses latch only while the editor is idle.
         x, y = self.pixelof(PLUS)
@@ -319,6 +413,8 @@ class Page(unittest.TestCase):
         actions.perform()
         self.waitidle(before)
         self.assertsame(gamedir, [TEAM5, PLUS, PLUS], "two clicks within one wait")
+        self.click(SAVE)
+        self.assertFalse(self.leavingasks(), "leaving after a save does not ask")
 
     def test_keys_as_on_the_desktop(self):
         """Every key of the editor typed in the page, held to pado-headless's
@@ -389,6 +485,101 @@ class Page(unittest.TestCase):
         self.assertTrue(after["gp.bak"] == want["gp.bak"], "gp.bak as the desktop makes it")
         self.assertEqual(after["readme.txt"], b"not a name file")
 
+    def test_game_folder_written_whole_or_not_at_all(self):
+        gamedir = self.game("first")
+        files = self.files(gamedir)
+        self.putfolder("held", files)
+        self.openfolder("held")
+        self.startchosen()
+        self.waitidle()
+        self.js("window.holder = new Worker('holder.js');"
+                "holder.onmessage = (event) => { window.holding = event.data; };"
+                "holder.postMessage('held');")
+        self.until(lambda: self.js("return window.holding") == "held", "gp.exe held")
+        presses = [TEAM3, PLUS, SAVE]
+        for point in presses:
+            self.click(point)
+        self.until(lambda: self.js("return document.title") ==
+                   "PADO - not saved: cannot write gp.exe", "the title")
+        self.js("holder.postMessage('let go')")
+        self.until(lambda: self.js("return window.holding") == "released", "gp.exe let go")
+        after = self.readfolder("held")
+        self.assertEqual(sorted(after), sorted(files), "no file made or left")
+        for name in files:
+            self.assertTrue(after[name] == files[name], name + " not half-written")
+
+        # Let go, "W" writes both files.
+        self.click(SAVE)
+        self.assertRegex(self.js("return document.title"), r"^PADO - saved \d\d:\d\d:\d\d$")
+        want = headless(gamedir, presses + [SAVE])[4]
+        after = self.readfolder("held")
+        self.assertEqual(sorted(after), sorted(want), "no journal left")
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " as the desktop saves it")
+
+    def test_save_over_another_programs_files_asks(self):
+        gamedir = self.game("first")
+        files = self.files(gamedir)
+        self.putfolder("shared", files)
+        self.openfolder("shared")
+        self.startchosen()
+        self.waitidle()
+        # Another program writes gp.exe after the page loaded it.
+        theirs = dict(files, **{"gp.exe": files["gp.exe"][:-1] + b"\x7f"})
+        self.assertIsNone(self.jsasync(
+            "const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle("
+            "args[0]); const w = await (await dir.getFileHandle(args[1])).createWritable();"
+            "await w.write(Uint8Array.from(atob(args[2]), (c) => c.charCodeAt(0)));"
+            "await w.close(); return null;", "shared", "gp.exe",
+            base64.b64encode(theirs["gp.exe"]).decode()))
+        presses = [TEAM3, PLUS, SAVE]
+        self.click(TEAM3)
+        self.click(PLUS)
+        # The save waits for the answer before the editor goes on.
+        self.click(SAVE, wait=False)
+        question = self.driver.find_element(By.ID, "overwrite")
+        self.until(question.is_displayed, "the question")
+        self.assertEqual(question.find_element(By.ID, "overwritetext").text,
+                         "gp.exe and pado.dta were changed by another program since pado "
+                         "loaded them.")
+        self.driver.find_element(By.ID, "answerkeep").click()
+        self.until(lambda: self.js("return document.title") ==
+                   "PADO - not saved: the files were changed by another program", "the title")
+        self.assertEqual(self.readfolder("shared"), theirs, "nothing written")
+
+        self.waitidle()
+        self.click(SAVE, wait=False)
+        self.until(question.is_displayed, "the question again")
+        self.driver.find_element(By.ID, "answeroverwrite").click()
+        self.until(lambda: self.js("return document.title").startswith("PADO - saved"),
+                   "the save")
+        want = headless(gamedir, presses + [SAVE])[4]
+        after = self.readfolder("shared")
+        self.assertEqual(sorted(after), sorted(want))
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " as this table saves it")
+
+    def test_journal_in_the_folder_rolled_back_when_opened(self):
+        gamedir = self.game("second")
+        before = self.files(gamedir)
+        killedsave(gamedir, [TEAM5, PLUS, GRID2, SAVE])
+        left = self.files(gamedir)
+        self.assertIn("pado.jnl", left)
+        self.assertNotEqual(left["gp.exe"], before["gp.exe"], "the save got to gp.exe")
+        rows, title, _, _, want = headless(gamedir, [])
+        self.assertEqual(title, "PADO - the last save was interrupted; nothing was changed")
+        self.assertTrue(want["gp.exe"] == before["gp.exe"])
+        self.putfolder("killed", left)
+        self.openfolder("killed")
+        self.startchosen()
+        self.waitidle()
+        self.assertEqual(self.js("return document.title"), title)
+        self.assertTrue(rows == self.canvasrows(), "the table as it was before the save")
+        after = self.readfolder("killed")
+        self.assertEqual(sorted(after), sorted(want))
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " rolled back as on the desktop")
+
     def test_bad_input_told_as_on_the_desktop_and_nothing_written(self):
         base = self.files(self.game("second"))
         cases = [
@@ -414,6 +605,14 @@ class Page(unittest.TestCase):
                            "the message")
                 message = self.driver.find_element(By.ID, "messagetext").text
                 self.assertIn(stdout.strip().split("\n")[-1], message)
+                # In the page's words: the reason printed before the banner in
+                # the same box, the folder as the user chose it.
+                reason = stdout.split("PADO v")[0].strip()
+                if reason:
+                    self.assertIn(reason, message)
+                if code == 1:
+                    self.assertIn('The folder searched: "bad", the folder you chose.', message)
+                self.assertNotIn("/bad", message)
                 self.driver.find_element(By.ID, "messageok").click()
                 self.until(lambda: self.js("return pado.exited"), "the end")
                 self.assertEqual(self.js("return pado.exitcode"), code)
@@ -440,6 +639,11 @@ class Page(unittest.TestCase):
 
     def test_open_files_offers_the_saved_files_as_downloads(self):
         gamedir = self.game("first")
+        # The test reads the links' files with fetch, which the page's policy
+        # (connect-src 'self') refuses for blob: addresses; a download is no
+        # fetch, and the policy holds for it.
+        self.driver.execute_cdp_cmd("Page.setBypassCSP", {"enabled": True})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.setBypassCSP", {"enabled": False})
         self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
         self.driver.find_element(By.ID, "openfiles").click()
         self.driver.find_element(By.ID, "pickgame").send_keys(os.path.join(gamedir, "gp.exe"))
@@ -461,6 +665,129 @@ class Page(unittest.TestCase):
         for name, data in links.items():
             self.assertTrue(base64.b64decode(data) == want[name], name + " as the desktop saves it")
         self.assertIn("in place of the old ones", self.driver.find_element(By.ID, "downloads").text)
+        # The bar of downloads took its room from the screen's area: the whole
+        # screen is still in the window, its bottom row within reach.
+        bottom = self.js("return document.getElementById('screen').getBoundingClientRect().bottom")
+        self.assertLessEqual(bottom, self.js("return window.innerHeight"))
+        self.click(NUMBERSEAT2)
+        self.assertsame(gamedir, presses + [NUMBERSEAT2], "a press on the bottom row")
+
+
+class Served(unittest.TestCase):
+    """The page as hosts serve it, broken ones included, each on an origin of
+    its own in a fresh browser."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.servers = []
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS.split():
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + os.path.join(self.work, "profile"))
+        options.add_argument("--window-size=1024,800")
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+    def tearDown(self):
+        self.driver.quit()
+        for server in self.servers:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def until(self, condition, what, seconds=10):
+        return Page.until(self, condition, what, seconds)
+
+    def site(self, without=(), name="site"):
+        site = os.path.join(self.work, name)
+        shutil.copytree(BUILD_WEB, site, ignore=shutil.ignore_patterns(*without))
+        return site
+
+    def serve(self, directory, port=None, *options):
+        port = port or freeport()
+        self.servers.append(serve(directory, port, *options))
+        return port
+
+    def failure(self):
+        self.until(lambda: self.driver.find_element(By.ID, "failure").is_displayed(),
+                   "the page's failure")
+        return (self.driver.find_element(By.ID, "failurereason").text,
+                self.driver.find_element(By.ID, "failureremedy").text)
+
+    def test_a_page_that_cannot_start_says_why(self):
+        nowasm = self.serve(self.site(without=["pado.wasm"]))
+        nowasmpolicy = self.serve(BUILD_WEB, None, "--policy",
+                                  "default-src 'self'; script-src 'self'; style-src 'self'")
+        cases = [
+            ("served without pado.wasm", f"http://127.0.0.1:{nowasm}/index.html",
+             "404", "Put pado.wasm beside index.html"),
+            ("a policy without wasm-unsafe-eval", f"http://127.0.0.1:{nowasmpolicy}/index.html",
+             "Content-Security-Policy", "'wasm-unsafe-eval'"),
+            ("opened as a file", "file://" + os.path.join(BUILD_WEB, "index.html"),
+             "opened as a file", "sh tools/web-demo.sh"),
+        ]
+        for what, address, reason, remedy in cases:
+            with self.subTest(what):
+                self.driver.get(address)
+                told, todo = self.failure()
+                self.assertIn(reason, told)
+                self.assertIn(remedy, todo)
+                # The buttons are not dead: they tell it again.
+                self.driver.find_element(By.ID, "trysample").click()
+                self.assertTrue(self.driver.find_element(By.ID, "failure").is_displayed())
+                if what == "opened as a file" and os.environ.get("PADO_SHOTS"):
+                    self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"],
+                                                             "web-file-url.png"))
+
+    def test_strict_policy_app_offline_and_replaced_by_a_new_build(self):
+        site = self.site()
+        port = self.serve(site)
+        base = f"http://127.0.0.1:{port}/"
+        self.driver.get(base + "?sample=first")
+        self.until(lambda: self.js("return pado.idle"), "the editor")
+        self.assertEqual(self.js("return pado.violations"), [], "nothing the policy refused")
+        # The manifest and its icons, as the browser installs the page.
+        manifest = self.js("return fetch('manifest.webmanifest').then((r) => r.json())")
+        self.assertEqual((manifest["name"], manifest["display"]), ("pado", "standalone"))
+        for icon in manifest["icons"]:
+            size = self.js("const image = new Image(); image.src = arguments[0];"
+                           "return image.decode().then(() => image.naturalWidth + 'x' + "
+                           "image.naturalHeight)", icon["src"])
+            self.assertEqual(size, icon["sizes"], icon["src"])
+        self.assertIn("maskable", [icon["purpose"] for icon in manifest["icons"]])
+        self.until(lambda: self.js("return !!navigator.serviceWorker.controller"),
+                   "the service worker", 20)
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors.get("installabilityErrors"), [], "installable")
+
+        # The server stopped: the page comes from the worker's cache.
+        server = self.servers.pop()
+        server.terminate()
+        server.wait()
+        self.driver.get(base + "?sample=second")
+        self.until(lambda: self.js("return window.pado && pado.idle"), "the editor offline")
+        self.assertEqual(self.js("return document.getElementById('samplebuild').value"), "second")
+
+        # A new build: its worker replaces the page's files and the old cache.
+        with open(os.path.join(site, "index.html"), encoding="utf-8") as page:
+            text = page.read()
+        with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as page:
+            page.write(text.replace("<h1>pado</h1>", "<h1>pado, built again</h1>"))
+        with open(os.path.join(site, "sw.js"), encoding="utf-8") as worker:
+            text = worker.read()
+        old = re.search(r'const version = "([^"]+)"', text).group(1)
+        with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as worker:
+            worker.write(text.replace(old, "newbuild"))
+        self.servers.append(serve(site, port))
+        self.driver.get(base)
+        self.until(lambda: self.js("return caches.keys()") == ["pado-newbuild"],
+                   "the new build's cache alone", 20)
+        self.driver.get(base)
+        self.until(lambda: "built again" in self.driver.find_element(By.ID, "welcome").text,
+                   "the new build's page")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,736 @@
+"use strict";
+// The page around the editor. Each editing session is a fresh instance of the
+// module: the game's files are put into its memory file system, the editor
+// runs with its command line, and what a save changes there is written back
+// to the game's folder (or offered as downloads) before the editor goes on.
+const $ = (id) => document.getElementById(id);
+const canvas = $("screen");
+const context = canvas.getContext("2d");
+const image = context.createImageData(320, 200);
+
+// What the tests and the measurements read.
+const pado = window.pado = {
+  idle: false, idlecount: 0, running: false, exited: false, exitcode: null,
+  console: "", firstframe: null, loaded: null, session: null, violations: [],
+};
+// What a Content-Security-Policy refused, for the tests of a strict host.
+document.addEventListener("securitypolicyviolation", (event) => {
+  pado.violations.push(event.violatedDirective + " " + event.blockedURI);
+});
+window.addEventListener("load", () => { pado.loaded = performance.now(); });
+
+// ---- The screen's place: the largest 4:3 rectangle in the area, centred,
+// in whole pixels, as in the desktop window.
+function place(areawidth, areaheight) {
+  if (areawidth * 3 >= areaheight * 4) {
+    const width = Math.floor(areaheight * 4 / 3);
+    return {left: Math.floor((areawidth - width) / 2), top: 0, width, height: areaheight};
+  }
+  const height = Math.floor(areawidth * 3 / 4);
+  return {left: 0, top: Math.floor((areaheight - height) / 2), width: areawidth, height};
+}
+function layout() {
+  // The area's size in whole pixels, rounded down: bars above it may be of
+  // fractional height, and the screen must end inside the window.
+  const area = $("area").getBoundingClientRect();
+  const spot = place(Math.floor(area.width), Math.floor(area.height));
+  Object.assign(canvas.style, {left: spot.left + "px", top: spot.top + "px",
+    width: spot.width + "px", height: spot.height + "px"});
+}
+// Laid out again whenever the area changes: a resize or rotation of the
+// window, and a bar of the page (a notice, the downloads) that comes or goes.
+new ResizeObserver(layout).observe($("area"));
+window.addEventListener("resize", layout);
+layout();
+
+// ---- The left button, as the mouse driver reports it: a press latches only
+// while the editor waits idle for one. The editor's keys queue for it, each
+// press and release in order, and are never lost.
+const input = {down: false, latched: false, quitrequested: false, x: 0, y: 0, keys: []};
+let idle = false;
+let waker = null;
+function wake() {
+  if (waker) waker();
+}
+canvas.addEventListener("pointerdown", (event) => {
+  if (event.button !== 0 || !pado.running) return;
+  event.preventDefault();
+  startaudio();
+  // Window pixels to mouse units, as the desktop window maps them.
+  const rect = canvas.getBoundingClientRect();
+  const width = Math.round(rect.width), height = Math.round(rect.height);
+  const dx = Math.floor(event.clientX - rect.left), dy = Math.floor(event.clientY - rect.top);
+  if (dx < 0 || dy < 0 || dx >= width || dy >= height) return;
+  input.x = Math.floor(dx * 640 / width);
+  input.y = Math.floor(dy * 200 / height);
+  input.down = true;
+  pado.lastpress = [input.x, input.y];
+  if (idle) input.latched = true;
+  canvas.setPointerCapture(event.pointerId);
+  wake();
+});
+window.addEventListener("pointerup", (event) => {
+  if (event.button === 0) input.down = false;
+  // A touch lets the page make sound only once the finger is lifted.
+  startaudio();
+});
+window.addEventListener("pointercancel", () => { input.down = false; });
+// The release may go elsewhere now; a button or key left down would repeat
+// forever ("*" lets every key go).
+window.addEventListener("blur", () => {
+  input.down = false;
+  input.keys.push({key: "*", ctrl: false, shift: false, up: true});
+});
+// The editor's keys by the browser's names, each as the one character the
+// editor reads for it (webinput.cpp).
+const editorkeys = {ArrowUp: "U", ArrowDown: "D", ArrowLeft: "L", ArrowRight: "R", Tab: "T",
+  PageUp: "P", PageDown: "N", "+": "+", "=": "+", "-": "-", F1: "1",
+  c: "c", v: "v", z: "z", s: "s", q: "q", o: "o"};
+function keyname(event) {
+  return editorkeys[event.key.length === 1 ? event.key.toLowerCase() : event.key];
+}
+function editorkey(event) {
+  const key = keyname(event);
+  // Letters are the editor's only with Ctrl, the rest never with Alt or the
+  // system's key; and none while the page shows a message or a question.
+  if (!key || event.altKey || event.metaKey || !pado.running || !$("message").hidden ||
+      !$("question").hidden || !$("overwrite").hidden) return null;
+  if (/[a-z]/.test(key) && !event.ctrlKey) return null;
+  return key;
+}
+document.addEventListener("keydown", (event) => {
+  if (event.key === "F11") {
+    event.preventDefault();
+    togglefullscreen();
+    return;
+  }
+  const key = editorkey(event);
+  if (!key) return;
+  event.preventDefault();
+  if (event.repeat) return;
+  input.keys.push({key, ctrl: event.ctrlKey, shift: event.shiftKey, up: false});
+  wake();
+});
+document.addEventListener("keyup", (event) => {
+  // A release counts whatever is held with it: Ctrl may go up first.
+  const key = keyname(event);
+  if (key) input.keys.push({key, ctrl: false, shift: false, up: true});
+});
+function wait(timeout_ms) {
+  return new Promise((resolve) => {
+    if (input.latched || input.keys.length || input.quitrequested) return resolve();
+    let timer = null;
+    idle = true;
+    if (timeout_ms < 0) {
+      pado.idle = true;
+      pado.idlecount++;
+    }
+    waker = () => {
+      idle = false;
+      pado.idle = false;
+      waker = null;
+      clearTimeout(timer);
+      resolve();
+    };
+    if (timeout_ms >= 0) timer = setTimeout(waker, timeout_ms);
+  });
+}
+
+// ---- The speaker: a square wave once the browser allows sound (after the
+// first press); before that the tones are silent and only their time passes.
+let audio = null;
+let tone = null;
+function startaudio() {
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!audio && Context) audio = new Context();
+  if (audio && audio.state === "suspended") audio.resume();
+}
+function sound(frequency_hz) {
+  if (tone) {
+    tone.stop();
+    tone = null;
+  }
+  if (!frequency_hz || !audio || audio.state !== "running") return;
+  const gain = audio.createGain();
+  gain.gain.value = 0.08;
+  gain.connect(audio.destination);
+  tone = audio.createOscillator();
+  tone.type = "square";
+  tone.frequency.value = frequency_hz;
+  tone.connect(gain);
+  tone.start();
+}
+
+// ---- Full screen, by the button and F11.
+function togglefullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen().catch(() => {});
+}
+$("fullscreen").addEventListener("click", togglefullscreen);
+document.addEventListener("fullscreenchange", layout);
+
+// ---- Panels.
+const panels = ["welcome", "chooser", "picker", "message", "question", "overwrite", "failure",
+  "ended"];
+function showpanel(name) {
+  for (const panel of panels) $(panel).hidden = panel !== name;
+}
+function notice(text) {
+  $("notice").textContent = text;
+  $("notice").hidden = !text;
+}
+// The editor's message in the page's words: what the editor printed before
+// it (the reason, such as "Version of GP.EXE unknown.") in the same box, and
+// the folder as the user chose it rather than the memory file system's path.
+function message(text) {
+  const session = pado.session;
+  const printed = pado.console.split("\n");
+  const banner = printed.findIndex((line) => line.startsWith("PADO v"));
+  const reason = printed.slice(0, banner < 0 ? printed.length : banner)
+    .filter((line) => line.trim()).join("\n");
+  text = text.replace(/The directory searched: .*/, "The folder searched: " +
+    (session && session.where ? session.where : "the one you chose") + ".");
+  if (reason && !text.includes(reason)) text = reason + "\n\n" + text;
+  return new Promise((resolve) => {
+    $("messagetext").textContent = text;
+    showpanel("message");
+    $("messageok").onclick = () => {
+      showpanel(null);
+      resolve();
+    };
+    $("messageok").focus();
+  });
+}
+
+// The question of the window's close button, when a button of the bar ends
+// a session whose table changed: 0 save, 1 do not save, 2 cancel.
+function askbeforeclosing() {
+  return new Promise((resolve) => {
+    showpanel("question");
+    const answer = (choice) => () => {
+      showpanel(null);
+      resolve(choice);
+    };
+    $("answersave").onclick = answer(0);
+    $("answerdiscard").onclick = answer(1);
+    $("answercancel").onclick = answer(2);
+    $("answersave").focus();
+  });
+}
+document.addEventListener("keydown", (event) => {
+  if (event.key === "Escape" && !$("question").hidden) $("answercancel").click();
+  if (event.key === "Escape" && !$("overwrite").hidden) $("answerkeep").click();
+});
+// Before a save overwrites what another program wrote into the game folder:
+// true to save this table over it.
+function askoverwrite() {
+  return new Promise((resolve) => {
+    showpanel("overwrite");
+    const answer = (choice) => () => {
+      showpanel(null);
+      resolve(choice);
+    };
+    $("answeroverwrite").onclick = answer(true);
+    $("answerkeep").onclick = answer(false);
+    $("answerkeep").focus();
+  });
+}
+
+// ---- A session: the game's files, the command line and where saved files go.
+// session.held is what the folder (or the downloads) holds as far as the page
+// knows: name to bytes, changed only by a write that succeeded. After every
+// operation of the editor, the files of its memory file system that differ
+// from that go to session.keep(session, changes), changes being a Map of name
+// to new bytes, or to null for a file the editor removed.
+function isgame(name) {
+  return name.toLowerCase() === "gp.exe";
+}
+function samebytes(a, b) {
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+function memoryfiles(FS) {
+  return FS.readdir(".").filter((name) => name !== "." && name !== ".." &&
+    FS.isFile(FS.stat(name).mode));
+}
+async function keepfiles(session) {
+  const FS = session.module.FS;
+  const here = memoryfiles(FS);
+  const stamps = new Map();
+  for (const name of here) {
+    const stat = FS.stat(name);
+    stamps.set(name, stat.mtime.getTime() + "/" + stat.size);
+  }
+  // A file not written since the last look is not read again; after a write
+  // to the folder that failed, the next save compares every file.
+  const written = here.filter((name) => session.seen.get(name) !== stamps.get(name));
+  const gone = [...session.held.keys()].filter((name) => !here.includes(name));
+  session.seen = stamps;
+  if (!written.length && !gone.length) return;
+  const changes = new Map();
+  for (const name of session.unwritten ? here : written) {
+    const bytes = FS.readFile(name);
+    if (!samebytes(session.held.get(name), bytes)) changes.set(name, bytes);
+  }
+  for (const name of gone) changes.set(name, null);
+  if (changes.size) await session.keep(session, changes);
+}
+function notwritten(session, name) {
+  document.title = "PADO - not saved: cannot write " + name;
+  notice("The browser did not let pado write " + name + " in the game folder. " +
+    "Click W to save again.");
+  session.unwritten = true;
+}
+
+// The game's folder, through its directory handle, written as the desktop
+// writes a disk: a save's journal first, then pado.dta, then gp.exe, then the
+// journal removed, each write awaited. A write that fails puts the old bytes
+// back; when that fails too, the journal stays for the next opening of the
+// folder, which rolls it back as a desktop start does.
+function keepinfolder(handle) {
+  return async (session, changes) => {
+    const held = session.held;
+    const FS = session.module.FS;
+    const find = (lower, names) => names.find((name) => name.toLowerCase() === lower);
+    // One write or removal, recorded in held only once it is done. A file
+    // whose write failed is as it was: what a writable stream takes reaches
+    // the file only when the stream is closed.
+    const put = async (name, bytes) => {
+      try {
+        if (bytes) {
+          const writable = await (await handle.getFileHandle(name, {create: true}))
+            .createWritable();
+          try {
+            await writable.write(bytes);
+            await writable.close();
+          } catch (error) {
+            writable.abort().catch(() => {});
+            throw error;
+          }
+          held.set(name, bytes);
+        } else {
+          try {
+            await handle.removeEntry(name);
+          } catch (error) {
+            if (error.name !== "NotFoundError") throw error;
+          }
+          held.delete(name);
+        }
+        return true;
+      } catch (error) {
+        console.error("pado: " + name + ": " + error);
+        return false;
+      }
+    };
+    const names = [...new Set([...held.keys(), ...changes.keys()])];
+    const game = find("gp.exe", names), settings = find("pado.dta", names);
+    const journal = find("pado.jnl", [...held.keys()]);
+    let saved = [settings, game].filter((name) => name && changes.has(name));
+    // The two files last: what a save writes after its journal.
+    const order = [...changes.keys()].filter((name) => !saved.includes(name) &&
+      name.toLowerCase() !== "pado.jnl");
+
+    if (journal && !changes.has(journal)) {
+      // A journal the editor keeps (it does not fit): no save is made.
+      for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
+      return;
+    }
+    if (journal) {
+      // The folder's journal is done with (rolled back at the start, or left
+      // by a write of this page that failed): both files as the editor has
+      // them, whole, and then the journal goes.
+      for (const name of [...order, settings, game]) {
+        if (!name) continue;
+        const bytes = here(FS, name);
+        if (!(await put(name, bytes))) return notwritten(session, name);
+      }
+      if (!(await put(journal, null))) return notwritten(session, journal);
+      session.unwritten = false;
+      return;
+    }
+    if (!saved.length) {
+      for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
+      return;
+    }
+
+    // A save never overwrites silently what another program wrote into the
+    // folder since the page loaded or last wrote it. A file that cannot be
+    // read now (held by a writer) is not taken for changed: its write fails.
+    const now = new Map();
+    for (const name of [settings, game]) {
+      if (!name) continue;
+      try {
+        const file = await (await handle.getFileHandle(name)).getFile();
+        now.set(name, new Uint8Array(await file.arrayBuffer()));
+      } catch (error) {
+        if (error.name === "NotFoundError") now.set(name, null);
+      }
+    }
+    const differs = [...now].some(([name, bytes]) =>
+      bytes ? !samebytes(bytes, held.get(name)) : held.has(name));
+    if (differs) {
+      if (!(await askoverwrite())) {
+        document.title = "PADO - not saved: the files were changed by another program";
+        session.unwritten = true;
+        return;
+      }
+      // This table over them: both files as the editor has them.
+      for (const [name, bytes] of now) {
+        if (bytes) held.set(name, bytes);
+        else held.delete(name);
+        const mine = here(FS, name);
+        if (!samebytes(mine, bytes)) changes.set(name, mine);
+      }
+      saved = [settings, game].filter((name) => name && changes.has(name));
+    }
+
+    // A save: its journal from what the folder holds and what the save made.
+    const before = new Map(held);
+    const after = (name) => changes.has(name) ? changes.get(name) : held.get(name);
+    FS.writeFile("/journal/game-before", held.get(game));
+    FS.writeFile("/journal/game-after", after(game));
+    if (settings && held.get(settings)) FS.writeFile("/journal/settings-before", held.get(settings));
+    else if (FS.analyzePath("/journal/settings-before").exists) FS.unlink("/journal/settings-before");
+    FS.writeFile("/journal/settings-after", after(settings));
+    const name = "pado.jnl";
+    if (!session.module._webfolderjournal() || !(await put(name, FS.readFile("/journal/pado.jnl")))) {
+      await put(name, null);
+      return notwritten(session, name);
+    }
+    let failed = null;
+    const written = [];
+    for (const file of [...order, ...saved]) {
+      written.push(file);
+      if (!(await put(file, changes.get(file)))) {
+        failed = file;
+        break;
+      }
+    }
+    if (failed) {
+      // Every file this save wrote gets its old bytes back (or goes, when
+      // the save made it); the journal goes only once all of that is done.
+      // The one that failed is as it was.
+      written.pop();
+      let back = true;
+      for (const file of written) back = (await put(file, before.get(file) || null)) && back;
+      if (back) await put(name, null);
+      return notwritten(session, failed);
+    }
+    if (await put(name, null)) session.unwritten = false;
+    else notwritten(session, name);
+  };
+}
+// A file of the editor's memory file system, or null when it has none.
+function here(FS, name) {
+  return FS.analyzePath(name).exists ? FS.readFile(name) : null;
+}
+
+// Without folder access: the saved files as downloads.
+function keepasdownloads(session, changes) {
+  for (const [name, bytes] of changes) {
+    if (bytes) session.held.set(name, bytes);
+    else session.held.delete(name);
+  }
+  const offered = [...changes].filter(([name, bytes]) =>
+    bytes && ["gp.exe", "pado.dta"].includes(name.toLowerCase()));
+  if (!offered.length) return;
+  const box = $("downloads");
+  for (const link of box.querySelectorAll("a")) URL.revokeObjectURL(link.href);
+  box.textContent = "Saved. Download these and put them into the game folder in place of " +
+    "the old ones: ";
+  for (const [name, bytes] of offered) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes]));
+    link.download = name;
+    link.textContent = name;
+    box.append(link);
+  }
+  box.hidden = false;
+}
+
+// ---- The module: pado.wasm is fetched and compiled once, from the page's
+// start (index.html preloads it beside pado.js), for every session. A page
+// that cannot have it says why and what to do.
+function startfailure(reason, remedy) {
+  const failure = new Error(reason);
+  failure.remedy = remedy;
+  return failure;
+}
+const compiled = (async () => {
+  const served = "Serve the page's files from a web server, for example with " +
+    "sh tools/web-demo.sh, and open the address it prints.";
+  if (location.protocol === "file:")
+    throw startfailure("The page was opened as a file (" + location.href + "); a browser " +
+      "does not let such a page load pado.wasm.", served);
+  if (typeof createPado !== "function")
+    throw startfailure("pado.js could not be loaded.", "Put pado.js beside index.html " +
+      "(every file of build-web/) and reload the page.");
+  let response;
+  try {
+    response = await fetch("pado.wasm", {credentials: "same-origin"});
+  } catch (error) {
+    throw startfailure("pado.wasm could not be fetched (" + error.message + ").",
+      "Check the connection to the server and reload the page.");
+  }
+  if (!response.ok)
+    throw startfailure("pado.wasm could not be loaded: the server answered " +
+      response.status + " " + response.statusText + ".", "Put pado.wasm beside index.html " +
+      "(every file of build-web/) and reload the page.");
+  try {
+    const wasm = (response.headers.get("Content-Type") || "").startsWith("application/wasm")
+      ? await WebAssembly.compileStreaming(response)
+      : await WebAssembly.compile(await response.arrayBuffer());
+    performance.mark("pado-compiled");
+    return wasm;
+  } catch (error) {
+    if (/Content.Security.Policy|unsafe-eval/i.test(error.message))
+      throw startfailure("The page's Content-Security-Policy does not allow WebAssembly (" +
+        error.message + ").", "Add 'wasm-unsafe-eval' to the policy's script-src, as in " +
+        "script-src 'self' 'wasm-unsafe-eval'.");
+    throw startfailure("pado.wasm could not be compiled (" + error.message + ").",
+      "Build the page again (sh tools/web-build.sh) and put all of build-web/ in place.");
+  }
+})();
+function showfailure(error) {
+  pado.failure = error.message;
+  pado.running = false;
+  $("failurereason").textContent = error.message;
+  $("failureremedy").textContent = error.remedy || "";
+  showpanel("failure");
+}
+compiled.catch(showfailure);
+
+// What a button of the bar does once the session that runs has ended: the
+// editor ends it first, as the window's close button does (asking when the
+// table changed), and the page forgets it when the user stays.
+function thenstart(action) {
+  if (!pado.running) return action();
+  pado.pending = action;
+  input.quitrequested = true;
+  wake();
+}
+
+async function start(session) {
+  let wasm;
+  try {
+    wasm = await compiled;
+  } catch (error) {
+    return showfailure(error);
+  }
+  pado.session = session;
+  pado.pending = null;
+  pado.exited = false;
+  pado.exitcode = null;
+  pado.console = "";
+  document.title = "PADO";
+  notice("");
+  showpanel(null);
+  session.held = new Map(session.files);
+  session.seen = new Map();
+  session.unwritten = false;
+  const module = {
+    arguments: session.args,
+    print: (line) => { pado.console += line + "\n"; },
+    printErr: (line) => { console.error(line); },
+    preRun: [() => {
+      const FS = module.FS;
+      FS.mkdir("/" + session.dir);
+      FS.chdir("/" + session.dir);
+      for (const [name, bytes] of session.files) FS.writeFile(name, bytes);
+      FS.mkdir("/journal");
+    }],
+    onExit: (code) => ended(session, code),
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
+        showfailure);
+      return {};
+    },
+    page: {
+      input, wait, sound, message, askbeforeclosing,
+      stays() { pado.pending = null; },
+      present(pixels) {
+        image.data.set(pixels);
+        context.putImageData(image, 0, 0);
+        if (pado.firstframe === null) pado.firstframe = performance.now();
+      },
+      title(text) { document.title = text; },
+      display(opened) {
+        canvas.hidden = !opened;
+        layout();
+      },
+      cursor(visible) { canvas.style.cursor = visible ? "default" : "none"; },
+      keepfiles: () => keepfiles(session),
+    },
+  };
+  session.module = module;
+  Object.assign(input, {down: false, latched: false, quitrequested: false, keys: []});
+  pado.running = true;
+  await createPado(module);
+}
+
+// The editor ended: its banner and message, and a way back in with the files
+// as they are now.
+function ended(session, code) {
+  pado.running = false;
+  pado.idle = false;
+  const FS = session.module.FS;
+  const files = new Map();
+  for (const name of FS.readdir("/" + session.dir)) {
+    const path = "/" + session.dir + "/" + name;
+    if (FS.isFile(FS.stat(path).mode)) files.set(name, FS.readFile(path));
+  }
+  session.after = files;
+  canvas.hidden = true;
+  const pending = pado.pending;
+  pado.pending = null;
+  if (pending && !session.unwritten) {
+    pado.exitcode = code;
+    pado.exited = true;
+    return pending();
+  }
+  $("console").textContent = pado.console;
+  showpanel("ended");
+  pado.exitcode = code;
+  pado.exited = true;
+}
+$("openagain").addEventListener("click", () => {
+  const session = pado.session;
+  if (session.reopen) return session.reopen();
+  start({...session, files: session.after, args: [session.namefile]});
+});
+// An ended instance throws its exit status out of the wait it ended in.
+window.addEventListener("unhandledrejection", (event) => {
+  if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
+});
+window.addEventListener("beforeunload", (event) => {
+  const session = pado.session;
+  if (session && ((pado.running && session.module._webunsaved && session.module._webunsaved()) ||
+      session.unwritten)) {
+    event.preventDefault();
+    event.returnValue = "";
+  }
+});
+
+// ---- The three ways in.
+// A sample game is kept nowhere but in the page.
+function keepasheld(session, changes) {
+  for (const [name, bytes] of changes) {
+    if (bytes) session.held.set(name, bytes);
+    else session.held.delete(name);
+  }
+}
+function trysample(build) {
+  return start({dir: "sample", files: new Map(), args: ["--sample", build],
+    namefile: "names.nam", keep: keepasheld});
+}
+$("trysample").addEventListener("click", () => {
+  const build = $("samplebuild").value;
+  thenstart(() => trysample(build));
+});
+
+// The game's folder: gp.exe, pado.dta, gp.bak and a save's journal in any case
+// of letters and
+// the name file chosen from the folder's files.
+const gamefiles = ["gp.exe", "pado.dta", "gp.bak", "pado.jnl"];
+async function folderfiles(handle) {
+  const names = [];
+  for await (const [name, entry] of handle.entries())
+    if (entry.kind === "file") names.push(name);
+  return names.sort();
+}
+function choosenamefile(folder, names) {
+  return new Promise((resolve) => {
+    const namefiles = names.filter((name) => name.toLowerCase().endsWith(".nam"));
+    const list = $("chooserlist");
+    list.textContent = "";
+    $("choosertext").textContent = "Which file in " + folder + " holds the names of the " +
+      "teams and drivers?";
+    for (const name of names) {
+      if (gamefiles.includes(name.toLowerCase())) continue;
+      const label = document.createElement("label");
+      const radio = document.createElement("input");
+      radio.type = "radio";
+      radio.name = "namefile";
+      radio.value = name;
+      radio.checked = namefiles.length === 1 && namefiles[0] === name;
+      label.append(radio, " " + name);
+      list.append(label, document.createElement("br"));
+    }
+    showpanel("chooser");
+    $("chooserstart").onclick = () => {
+      const chosen = list.querySelector("input:checked");
+      if (chosen) resolve(chosen.value);
+    };
+    $("choosercancel").onclick = () => {
+      showpanel("welcome");
+      resolve(null);
+    };
+  });
+}
+async function openfolder(handle, namefile) {
+  const names = await folderfiles(handle);
+  const folder = handle.name || "game";
+  if (!namefile) namefile = await choosenamefile(folder, names);
+  if (!namefile) return;
+  const files = new Map();
+  for (const name of names) {
+    if (!gamefiles.includes(name.toLowerCase()) && name !== namefile) continue;
+    const file = await (await handle.getFileHandle(name)).getFile();
+    files.set(name, new Uint8Array(await file.arrayBuffer()));
+  }
+  await start({dir: folder.replace(/[/\\]/g, "_"), files, args: [namefile], namefile,
+    where: "\"" + folder + "\", the folder you chose",
+    keep: keepinfolder(handle), reopen: () => openfolder(handle, namefile)});
+}
+pado.openfolder = openfolder;
+$("openfolder").addEventListener("click", async () => {
+  if (!window.showDirectoryPicker) {
+    notice("This browser cannot open a folder; use Open files.");
+    return;
+  }
+  // The folder is chosen first (the browser lets the picker open only
+  // straight from the click), then the session that runs ends.
+  let handle;
+  try {
+    handle = await window.showDirectoryPicker({mode: "readwrite"});
+  } catch (error) {
+    if (error.name !== "AbortError") notice("The folder cannot be opened: " + error.message);
+    return;
+  }
+  thenstart(() => openfolder(handle).catch((error) =>
+    notice("The folder cannot be opened: " + error.message)));
+});
+
+// Single files: the saved ones come back as downloads.
+$("openfiles").addEventListener("click", () => thenstart(() => showpanel("picker")));
+$("pickcancel").addEventListener("click", () => showpanel("welcome"));
+$("pickstart").addEventListener("click", async () => {
+  const game = $("pickgame").files[0], names = $("pickname").files[0];
+  const settings = $("picksettings").files[0];
+  if (!game || !names) {
+    notice("Choose gp.exe and the name file.");
+    return;
+  }
+  const bytes = async (file) => new Uint8Array(await file.arrayBuffer());
+  // The name file keeps its name unless it would take the place of a game file.
+  const namefile = gamefiles.includes(names.name.toLowerCase()) ? "names.nam" : names.name;
+  const files = new Map([["gp.exe", await bytes(game)], [namefile, await bytes(names)]]);
+  if (settings) files.set("pado.dta", await bytes(settings));
+  await start({dir: "game", files, args: [namefile], namefile, keep: keepasdownloads,
+    where: "the files you chose"});
+});
+
+const sample = new URLSearchParams(location.search).get("sample");
+if (sample === "first" || sample === "second") {
+  $("samplebuild").value = sample;
+  trysample(sample);
+}
+
+// Kept for use offline after the first visit; a new build replaces it. The
+// worker fetches the page's files again for its cache, so it is registered
+// once the page has loaded, out of the first screen's way.
+if ("serviceWorker" in navigator && location.protocol !== "file:") {
+  window.addEventListener("load", () => setTimeout(() =>
+    navigator.serviceWorker.register("sw.js").catch(() => {}), 1000));
+}
