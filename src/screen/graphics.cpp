@@ -19,6 +19,7 @@ uint8_t fillcolour = 15;
 uint8_t drawcolour = 15;
 QuitHandler onquit = nullptr;
 SaveHandler onsave = nullptr;
+OpenHandler onopen = nullptr;
 
 // Any drawing before the display is open ends the program, as the graphics
 // library did when its driver could not be loaded.
@@ -205,4 +206,11 @@ void setsavehandler(SaveHandler handler) {
 }
 SaveHandler savehandler() {
     return onsave;
+}
+
+void setopenhandler(OpenHandler handler) {
+    onopen = handler;
+}
+OpenHandler openhandler() {
+    return onopen;
 }

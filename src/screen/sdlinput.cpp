@@ -31,9 +31,11 @@ int16_t pressy = 0;
 // What the last query answered; true before the first.
 bool reporteddown = true;
 
-// The window asked to close, or Ctrl+S was pressed; run at the next query.
+// The window asked to close, or Ctrl+S or Ctrl+O was pressed; run at the
+// next query.
 bool quitrequested = false;
 bool saverequested = false;
+bool openrequested = false;
 
 // Alt+Enter and F11, the desktop's usual keys for full screen.
 bool fullscreenkey(const SDL_KeyboardEvent& key) {
@@ -51,6 +53,12 @@ bool savekey(const SDL_KeyboardEvent& key) {
            !(key.keysym.mod & (KMOD_ALT | KMOD_SHIFT));
 }
 
+// Ctrl+O, the desktop's key for opening a file: another game.
+bool openkey(const SDL_KeyboardEvent& key) {
+    return !key.repeat && key.keysym.sym == SDLK_o && (key.keysym.mod & KMOD_CTRL) &&
+           !(key.keysym.mod & (KMOD_ALT | KMOD_SHIFT));
+}
+
 // Applies one event. Presses latch only while the program is idle in
 // querypress; during a delay the button just follows the events.
 void handle(const SDL_Event& event, bool idle) {
@@ -63,6 +71,8 @@ void handle(const SDL_Event& event, bool idle) {
             togglefullscreen();
         else if (savekey(event.key))
             saverequested = true;
+        else if (openkey(event.key))
+            openrequested = true;
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -166,11 +176,19 @@ void askedtosave() {
         handler();
 }
 
+void askedtoopen() {
+    openrequested = false;
+    if (OpenHandler handler = openhandler())
+        handler();
+}
+
 // Runs what the window or the keyboard asked for, between operations. The
 // save comes first: a close asked for during it sees the table as saved.
 void runrequests() {
     if (saverequested)
         askedtosave();
+    if (openrequested)
+        askedtoopen();
     if (quitrequested)
         askedtoquit();
 }
@@ -184,6 +202,7 @@ void resetinput() {
     reporteddown = true;
     quitrequested = false;
     saverequested = false;
+    openrequested = false;
 }
 
 void applycursor() {
@@ -236,7 +255,8 @@ PressInfo querypress() {
         if (reporteddown)
             deadline = Clock::now() + idleframe;
         audioidle(deadline);
-        waitevents(deadline, true, [] { return latched || quitrequested || saverequested; });
+        waitevents(deadline, true,
+                   [] { return latched || quitrequested || saverequested || openrequested; });
         runrequests();
     }
     PressInfo info{buttondown || latched, pressx, pressy};

@@ -122,6 +122,12 @@ QuitHandler quithandler();
 using SaveHandler = void (*)();
 void setsavehandler(SaveHandler handler);
 SaveHandler savehandler();
+// Called, as the quit handler is, when the user asks to open another game
+// from the keyboard (Ctrl+O); set by the desktop program's main before
+// start-up, and never elsewhere, so other backends leave it unset.
+using OpenHandler = void (*)();
+void setopenhandler(OpenHandler handler);
+OpenHandler openhandler();
 
 // ---- The desktop around the screen ----
 

@@ -10,6 +10,11 @@
 
 xvfb=
 app=
+# What a desktop start remembers stays in the test's own directory; the
+# machine's is never read or written.
+export XDG_STATE_HOME=$work/state
+# The screen of Xvfb; a test may set it smaller before startxvfb.
+xvfbscreen=${xvfbscreen:-1280x1024x24}
 # Other processes of the test's own, ended with it.
 helpers=()
 appstatus="not started"
@@ -90,7 +95,7 @@ startxvfb() {
         # The server must not hold the start lock for its whole life. Without
         # -noreset it resets when its last client leaves (the check below),
         # and a client connecting meanwhile (the window manager) is refused.
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
+        Xvfb ":$n" -screen 0 "$xvfbscreen" -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
         xvfb=$!
         for _ in $(seq 100); do
             kill -0 "$xvfb" 2>/dev/null || break
