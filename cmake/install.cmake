@@ -30,8 +30,9 @@ foreach(page ${PADO_MANUAL_PAGES})
 endforeach()
 add_custom_target(manualpages ALL DEPENDS ${manualpages})
 
-# The desktop's menu entry, which starts pado with its file dialog, the
-# icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
+# The desktop's menu entry, which starts pado with its file dialog or on the
+# name file it is given ("Open with"), the type of that file for the
+# desktop's file managers, the icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
 # the AppStream description that software centres show, all under the one
 # name io.github.pado.Pado. The release in the description is the project's
 # version, dated by the build (or by SOURCE_DATE_EPOCH) as the changelog is.
@@ -43,6 +44,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The desktop's own triggers (shared-mime-info's, desktop-file-utils') take
+# the type and the entry in as the package installs them.
+install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.mime.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${PADO_DESKTOP_ID}.xml)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

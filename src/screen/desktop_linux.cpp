@@ -581,6 +581,8 @@ std::string statefilepath() {
 void restartwith(const std::string& path) {
     // The same program, by the kernel's own link to it: the name it was
     // started by may not be on the PATH, or may name another build by now.
+    // The launcher's start-up notice was answered by the first window.
+    unsetenv("DESKTOP_STARTUP_ID");
     std::vector<char*> arguments = {const_cast<char*>("pado"), const_cast<char*>("--choose"),
                                     const_cast<char*>(path.c_str()), nullptr};
     execv("/proc/self/exe", arguments.data());
