@@ -6,6 +6,7 @@
 #include "screen/desktopstate.h"
 #include "screen/icon.h"
 #include "screen/services.h"
+#include "screen/windowicon.h"
 #include "screen/windowsize.h"
 
 #include <algorithm>
@@ -442,12 +443,15 @@ std::string displayreasons() {
 } // namespace
 
 // The window's icon, drawn from the same source as the icons of the
-// desktop's menus and of the Windows program. Drawing it takes several
-// milliseconds, so it is set once the first frame is shown, not before.
+// desktop's menus and of the Windows program, at every size where the system
+// keeps several, else in one image. Drawing it takes several milliseconds,
+// so it is set once the first frame is shown, not before.
 void seticononce() {
     if (icontried || !window)
         return;
     icontried = true;
+    if (setwindowicons(window))
+        return;
     constexpr int size = 64;
     std::vector<uint8_t> pixels = drawicon(size);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,

@@ -15,7 +15,8 @@
 #   slowportal   a portal that takes twelve seconds to start is waited for,
 #                and the file it answers opens the editor
 #   unknown      a gp.exe of no known size: the exit message in a box
-#   unchanged    closing an unedited window ends pado at once
+#   unchanged    the window carries its icon at every drawn size; closing
+#                an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
 #                "Don't save" ends with the files as they were
 #   save         after an edit, closing asks; Return saves and ends
@@ -331,6 +332,15 @@ The directory searched: $work/real"
     ;;
 unchanged)
     startnamefile
+    # Every size of the menus' icons, for the title bar to show one sharp.
+    sizes=$(xprop -len 1000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x \n')
+    [ "$(echo $sizes)" = "16 x 16 24 x 24 32 x 32 48 x 48 64 x 64 128 x 128 256 x 256" ] ||
+        fail "the window's icons: $(echo $sizes)"
+    # The title bar at its real size, its icon at the left.
+    read -r framex framey < <(xwininfo -frame -id "$window" |
+        awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+    # (openbox tells the frame below its title bar.)
+    import -window root -crop "240x24+$framex+$((framey - 20))" "$work/titlebar.png"
     closewindow
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus"
