@@ -1,7 +1,7 @@
 # Installation and the Debian package (CPack). Included by CMakeLists.txt
 # after the programs are defined; installs PADO_INSTALLED_PROGRAMS and
-# PADO_MANUAL_PAGES, the desktop entry with its icons and metainfo, README.md
-# and the licence.
+# PADO_MANUAL_PAGES, the desktop entry with its icons, MIME type and
+# metainfo, the user's read-me and the licence.
 #
 #   cmake --install BUILD [--prefix DIR]   the files, under DIR (/usr/local)
 #   cpack --config BUILD/CPackConfig.cmake   pado_VERSION_ARCH.deb (tools/package.sh)
@@ -50,7 +50,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.mime.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${PADO_DESKTOP_ID}.xml)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's read-me: starting, the editor, keys, saves; building and the
+# clone's set-up stay in the repository's README.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/pado-readme.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    RENAME README.md)
 # A plain install carries LICENSE as it is; the Debian package carries the
 # same terms as its machine-readable copyright file instead (component
 # "debian", left out of a plain install).

@@ -58,6 +58,14 @@ for size in 16 24 32 48 64 128 256; do
     [ "$width x $height" = "$size x $size" ] || fail "$icon is $width x $height"
 done
 
+# The read-me is the user's: how to start and use pado, not how to build it.
+readme=$prefix/share/doc/pado/README.md
+[ -f "$readme" ] || fail "no $readme"
+for heading in '## Starting pado' '## The editor' '## Keys' '## Saves and the backup' '## pado-table'; do
+    grep -qx "$heading" "$readme" || fail "$readme has no section $heading"
+done
+! grep -qE '^## (Set-up|Installing)|cmake ' "$readme" || fail "$readme is the repository's README"
+
 [ -f "$metainfo" ] || fail "no $metainfo"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
