@@ -50,6 +50,12 @@ int showbox(const BoxRequest& box);
 // SDL's box, which there is the system's task dialog.
 int systembox(const BoxRequest& box, unsigned long parent);
 
+// Called about ten times a second while a dialog of another program (zenity,
+// kdialog) is open over the editor: keeps the editor's window answering the
+// window manager and drawn, and drops what was typed or clicked into it
+// meanwhile.
+void whiledialogopen();
+
 // Shows text in an error box titled "pado" and waits until it is closed.
 // Writes the text to standard error when no box can be shown.
 void showmessagebox(const std::string& text);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -357,6 +358,16 @@ bool runprogram(const std::vector<std::string>& command,
     text.clear();
     char buffer[4096];
     for (;;) {
+        // The editor's window stays alive behind the dialog: the window
+        // manager's pings answered, the screen drawn again when uncovered.
+        pollfd ready{output[0], POLLIN, 0};
+        int polled = poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR)
+            break;
+        if (polled <= 0) {
+            whiledialogopen();
+            continue;
+        }
         ssize_t got = read(output[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;

@@ -96,6 +96,25 @@ bool desktopstart() {
     return fromdesktop;
 }
 
+void whiledialogopen() {
+    if (!window)
+        return;
+    SDL_PumpEvents();
+    // Input meant for the dialog, or given the window while the dialog is
+    // open, is not the editor's.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    // A second close asked for while the question is open is the same one.
+    SDL_FlushEvent(SDL_QUIT);
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            stale = true;
+    }
+    if (stale)
+        present();
+}
+
 int showbox(const BoxRequest& request) {
     BoxRequest box = request;
     if (box.buttons.empty()) {
