@@ -95,8 +95,7 @@ TEST(DesktopState, ADamagedFileIsIgnoredWhole) {
         "pado state 1\nwindow 1 2 640 480 0\nwindow 1 2 640 480 0\n",
         "pado state 1\ngame \n",               // an empty path
         "pado state 1\nrecent /g/names.nam\n", // an unknown line
-        "\x7f"
-        "ELF\x02\x01\x01",
+        "\177ELF\2\1\1",                       // another file altogether
     };
     for (const char* text : damaged) {
         DesktopState state = parsedesktopstate(text);
