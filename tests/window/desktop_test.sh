@@ -25,8 +25,9 @@
 #                any case, or linked under another name) are refused as the
 #                name file with a box, then the dialog again
 #   remember     a second desktop start opens its dialog in the first game's
-#                folder and its window where the first was closed; a
-#                damaged state file is ignored, pado-headless never touches it
+#                folder and its window where the first was closed, in full
+#                screen when it was closed so; a damaged state file is
+#                ignored, pado-headless never touches it
 #   ctrl-o       Ctrl+O after an edit: the question, the dialog, then the
 #                other game in the same window's place
 #   sdlbox       without zenity or kdialog, on a 1024 x 768 screen: a name
@@ -456,6 +457,46 @@ remember)
     waitexit 10
     [ "$(sed -n 3p "$work/state/pado/state")" = "game $work/second/names.nam" ] ||
         fail "the last game is not first: $(cat "$work/state/pado/state")"
+    # Closed in full screen (the name file given as the menu entry gives
+    # it, without the dialog), the window reopens in full screen, and leaves
+    # it for the size and place it had before.
+    startgiven() {
+        (cd "$work/elsewhere" && exec "$pado" --choose "$work/second/names.nam") \
+            >"$work/real.out" 2>"$work/real.err" &
+        app=$!
+    }
+    startgiven
+    findwindow 20
+    xdotool windowactivate --sync "$window"
+    sleep 0.5
+    xdotool key F11
+    sleep 1
+    closewindow
+    waitexit 10
+    grep -qx "window [0-9-]* [0-9-]* 640 480 1" "$work/state/pado/state" ||
+        fail "full screen is not remembered: $(cat "$work/state/pado/state")"
+    # Waits up to ten seconds for the window to be $1 (full screen is not 4:3).
+    waitwindowsize() {
+        for _ in $(seq 100); do
+            window=$(xdotool search --name '^PADO' 2>/dev/null | head -n 1) || true
+            if [ -n "$window" ]; then
+                read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+                    awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+                [ "${width}x$height" = "$1" ] && return 0
+            fi
+            sleep 0.1
+        done
+    }
+    startgiven
+    waitwindowsize 1280x1024
+    [ "${width}x$height" = 1280x1024 ] || fail "the window reopened at ${width}x$height, not full screen"
+    xdotool windowactivate --sync "$window"
+    sleep 0.5
+    xdotool key F11
+    waitwindowsize 640x480
+    [ "${width}x$height" = 640x480 ] || fail "out of full screen at ${width}x$height, not 640x480"
+    closewindow
+    waitexit 10
     ;;
 ctrl-o)
     "$mkgame" "$work/second" first
