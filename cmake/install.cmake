@@ -1,7 +1,7 @@
 # Installation and the Debian package (CPack). Included by CMakeLists.txt
 # after the programs are defined; installs PADO_INSTALLED_PROGRAMS and
-# PADO_MANUAL_PAGES, the desktop entry with its icons and metainfo, README.md
-# and the licence.
+# PADO_MANUAL_PAGES, the desktop entry with its icons, MIME type and
+# metainfo, the user's read-me and the licence.
 #
 #   cmake --install BUILD [--prefix DIR]   the files, under DIR (/usr/local)
 #   cpack --config BUILD/CPackConfig.cmake   pado_VERSION_ARCH.deb (tools/package.sh)
@@ -30,8 +30,9 @@ foreach(page ${PADO_MANUAL_PAGES})
 endforeach()
 add_custom_target(manualpages ALL DEPENDS ${manualpages})
 
-# The desktop's menu entry, which starts pado with its file dialog, the
-# icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
+# The desktop's menu entry, which starts pado with its file dialog or on the
+# name file it is given ("Open with"), the type of that file for the
+# desktop's file managers, the icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
 # the AppStream description that software centres show, all under the one
 # name io.github.pado.Pado. The release in the description is the project's
 # version, dated by the build (or by SOURCE_DATE_EPOCH) as the changelog is.
@@ -43,9 +44,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The desktop's own triggers (shared-mime-info's, desktop-file-utils') take
+# the type and the entry in as the package installs them.
+install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.mime.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${PADO_DESKTOP_ID}.xml)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The user's read-me: starting, the editor, keys, saves; building and the
+# clone's set-up stay in the repository's README.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/pado-readme.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    RENAME README.md)
 # A plain install carries LICENSE as it is; the Debian package carries the
 # same terms as its machine-readable copyright file instead (component
 # "debian", left out of a plain install).

@@ -2,6 +2,10 @@
 //
 //   pado NAMEFILE    edits the game in the working directory
 //   pado --choose    asks for the name file in a file dialog (the desktop start)
+//   pado --choose NAMEFILE
+//                    opens the game of that name file as a desktop start
+//                    (the menu entry's "open with"), with the dialog if it
+//                    is not one
 //   pado --help      tells how to use it
 //   pado --version
 //
@@ -14,9 +18,14 @@
 #include "files/gamedirectory.h"
 #include "screen/console.h"
 #include "screen/desktop.h"
+#include "screen/desktopgame.h"
+#include "screen/desktopstate.h"
+#include "screen/services.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,34 +33,65 @@ namespace {
 
 constexpr const char* helptext =
     "Usage: pado NAMEFILE\n"
-    "       pado --choose\n"
+    "       pado --choose [NAMEFILE]\n"
     "Edits the team and driver data of Formula One Grand Prix: per team the two\n"
     "driver numbers, the performance value and the car's colours, per driver the\n"
     "Q and R ratings. Run it in the game's directory, the one holding gp.exe,\n"
     "with the game's name file (the file of team and driver names used with the\n"
     "game) as its argument. --choose asks for the name file in a file dialog and\n"
-    "takes its directory as the game's. Click \"W\" to save (gp.exe and pado.dta),\n"
-    "\"X\" to leave without saving. See man pado.\n"
+    "takes its directory as the game's (--choose NAMEFILE takes that file's).\n"
+    "Click \"W\" to save (gp.exe and pado.dta), \"X\" to leave without saving.\n"
+    "See man pado.\n"
     "\n"
-    "  --choose   choose the name file in a file dialog\n"
+    "  --choose   choose the name file in a file dialog, or open the one given\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
 
-// Asks for the name file until one is chosen in a directory that holds the
-// game; that directory becomes the working directory. False when the user
-// cancelled.
-bool choosegame(std::string& namefile) {
+std::filesystem::path pathof(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The name file's full path, for the list of games opened last.
+std::string fullpath(const std::string& namefile) {
+    std::u8string full = (pathof(currentdirectory()) / pathof(namefile)).u8string();
+    return std::string(full.begin(), full.end());
+}
+
+// The game of a desktop start: the name file given (dropped on the program,
+// or opened with it from the desktop) when it is one in a game's directory,
+// else the one chosen in the file dialog, asked for until a name file is
+// chosen in a directory that holds the game. That directory becomes the
+// working directory, and the game goes first in the list of the last ones
+// opened. False when the user cancelled the dialog; the working directory is
+// then as it was.
+bool choosegame(std::string given, std::string& namefile) {
+    std::string before = currentdirectory();
+    std::string statefile = statefilepath();
+    DesktopState state = readdesktopstate(statefile);
+    // The dialog opens where the last game was, and after a box about a
+    // directory, in that directory.
+    std::string startfolder = state.games.empty() ? "" : directoryof(state.games.front());
     for (;;) {
-        std::string path;
-        if (!choosenamefile(path))
+        std::string path = given;
+        given.clear();
+        if (path.empty() && !choosenamefile(path, startfolder)) {
+            if (!before.empty())
+                changedirectory(before);
             return false;
+        }
         std::string directory = directoryof(path);
+        if (gameownfile(path)) {
+            showmessagebox(gameownfilemessage(path));
+            startfolder = directory;
+            continue;
+        }
         std::string found;
         int64_t size_bytes = 0;
         if (!changedirectory(directory)) {
             showmessagebox("The directory " + directory + " cannot be opened.");
             continue;
         }
+        startfolder = currentdirectory();
         if (!findfile("gp.exe", found, size_bytes)) {
             showmessagebox("There is no gp.exe in " + currentdirectory() +
                            ".\n\nChoose the name file in the game's directory, the one that "
@@ -59,6 +99,10 @@ bool choosegame(std::string& namefile) {
             continue;
         }
         namefile = filenameof(path);
+        // Read again: another window may have written it meanwhile.
+        state = readdesktopstate(statefile);
+        addrecentgame(state, fullpath(namefile));
+        writedesktopstate(statefile, state);
         return true;
     }
 }
@@ -66,7 +110,9 @@ bool choosegame(std::string& namefile) {
 // A program without a console (pado.exe on Windows) is started from the
 // desktop every time: without an argument it asks for the name file, and a
 // name file dropped on it in Explorer, which leaves the working directory
-// elsewhere, brings the game's directory with it.
+// elsewhere, brings the game's directory with it. A name file in a working
+// directory that holds the game (a shortcut's) is taken there, as on the
+// command line.
 void startwithoutconsole(std::vector<std::string>& arguments) {
     setdesktopstart();
     if (arguments.size() == 1) {
@@ -75,11 +121,29 @@ void startwithoutconsole(std::vector<std::string>& arguments) {
     }
     std::string found;
     int64_t size_bytes = 0;
-    if (arguments.size() != 2 || findfile("gp.exe", found, size_bytes))
+    if (arguments.size() != 2 || arguments[1].rfind("--", 0) == 0)
         return;
-    std::string directory = directoryof(arguments[1]);
-    if (directory != "." && changedirectory(directory))
-        arguments[1] = filenameof(arguments[1]);
+    if (!gameownfile(arguments[1]) && directoryof(arguments[1]) == "." &&
+        findfile("gp.exe", found, size_bytes))
+        return;
+    arguments.insert(arguments.begin() + 1, "--choose");
+}
+
+// Ctrl+O: once the changed table is saved or let go (the close question),
+// the dialog offers another game, and pado starts again on it. Cancelling
+// the question or the dialog keeps this game open as it was.
+void openanothergame() {
+    if (!readytoleave())
+        return;
+    std::string namefile;
+    if (!choosegame("", namefile))
+        return;
+    std::string path = fullpath(namefile);
+    // The window's place is remembered as it closes.
+    closegraph();
+    restartwith(path);
+    showmessagebox("pado could not start again on " + path + ".");
+    std::exit(1);
 }
 
 } // namespace
@@ -96,13 +160,16 @@ int main(int argc, char** argv) {
     }
     if (!consoleprogram())
         startwithoutconsole(arguments);
-    if (arguments.size() == 2 && arguments[1] == "--choose") {
+    // --choose, with the file the desktop opens pado with, if any.
+    if ((arguments.size() == 2 || arguments.size() == 3) && arguments[1] == "--choose") {
         setdesktopstart();
         std::string namefile;
-        if (!choosegame(namefile))
+        if (!choosegame(arguments.size() == 3 ? arguments[2] : "", namefile))
             return 0;
-        arguments[1] = namefile;
+        arguments = {arguments[0], namefile};
     }
+    if (desktopstart())
+        setopenhandler(openanothergame);
     keepconsoleopen();
     std::vector<char*> startarguments;
     for (std::string& argument : arguments)

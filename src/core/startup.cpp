@@ -33,21 +33,8 @@ constexpr const char* taglines[4] = {
 // table closes at once; changes are never dropped without asking. A save
 // that is refused or fails keeps the editor open, its title saying why.
 void quitfromwindow() {
-    if (!tablechanged())
+    if (readytoleave())
         exitwithcode(exitok);
-    switch (askbeforeclosing()) {
-    case CloseChoice::discard:
-        exitwithcode(exitok);
-    case CloseChoice::save: {
-        SaveOutcome outcome = savegamedata();
-        titleforsave(outcome);
-        if (outcome.result == SaveResult::saved)
-            exitwithcode(exitok);
-        break;
-    }
-    case CloseChoice::cancel:
-        break;
-    }
 }
 
 // Ctrl+S: a press on "W".
@@ -96,6 +83,23 @@ void tellstartedfromdesktop(ExitCode code) {
 }
 
 } // namespace
+
+bool readytoleave() {
+    if (!tablechanged())
+        return true;
+    switch (askbeforeclosing()) {
+    case CloseChoice::discard:
+        return true;
+    case CloseChoice::save: {
+        SaveOutcome outcome = savegamedata();
+        titleforsave(outcome);
+        return outcome.result == SaveResult::saved;
+    }
+    case CloseChoice::cancel:
+        break;
+    }
+    return false;
+}
 
 void exitwithcode(ExitCode code) {
     hidemouse();

@@ -11,3 +11,9 @@
 // closes the handle the failure left open, and ends the process with code as
 // its status. Called by start-up for every failure and by the "X" region.
 [[noreturn]] void exitwithcode(ExitCode code);
+
+// Before the window closes or another game is opened: true when the table is
+// unchanged, or the user, asked (askbeforeclosing), let the changes go or
+// saved them; false when the user cancelled or the save failed, the title
+// then saying why.
+bool readytoleave();

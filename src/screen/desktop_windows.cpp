@@ -1,5 +1,6 @@
-// The file dialog of a desktop start on Windows: the system's common item
-// dialog (the Open dialog of Explorer's own programs), through COM.
+// The desktop start on Windows: the system's common item dialog (the Open
+// dialog of Explorer's own programs) through COM, the place of the state
+// file, and a new start on another game.
 #include "files/widetext_windows.h"
 #include "screen/desktop.h"
 
@@ -7,6 +8,9 @@
 // After windows.h, which they need.
 #include <objbase.h>
 #include <shobjidl.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -21,7 +25,7 @@ template <typename Interface> struct Held {
     }
 };
 
-DialogResult opendialog(std::string& path) {
+DialogResult opendialog(std::string& path, const std::string& startfolder) {
     Held<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&dialog.pointer))))
@@ -39,6 +43,14 @@ DialogResult opendialog(std::string& path) {
     dialog.pointer->SetTitle(L"Choose the name file in your game's directory");
     dialog.pointer->SetFileTypes(2, filters);
     dialog.pointer->SetFileTypeIndex(1);
+    // The folder of the last game, or the one just refused; the dialog's own
+    // memory of folders comes second to it.
+    if (!startfolder.empty()) {
+        Held<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(widetext(startfolder).c_str(), nullptr,
+                                                  IID_PPV_ARGS(&folder.pointer))))
+            dialog.pointer->SetFolder(folder.pointer);
+    }
     HRESULT shown = dialog.pointer->Show(nullptr);
     // The Return that closed the dialog leaves its character behind in the
     // thread's queue; the message box that may follow would take it as its
@@ -63,11 +75,11 @@ DialogResult opendialog(std::string& path) {
 
 } // namespace
 
-bool choosenamefile(std::string& path) {
+bool choosenamefile(std::string& path, const std::string& startfolder) {
     // The dialog runs on this thread, before any window of pado's own.
     HRESULT initialized =
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    DialogResult result = opendialog(path);
+    DialogResult result = opendialog(path, startfolder);
     if (SUCCEEDED(initialized))
         CoUninitialize();
     if (result == DialogResult::chosen)
@@ -79,4 +91,56 @@ bool choosenamefile(std::string& path) {
                        "    cd C:\\GAMES\\GP\n"
                        "    pado names.nam");
     return false;
+}
+
+int systembox(const BoxRequest&, unsigned long) {
+    // SDL's box is the system's own task dialog here.
+    return -1;
+}
+
+std::string statefilepath() {
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local)
+        return "";
+    return utf8text(local) + "\\pado\\state";
+}
+
+namespace {
+
+// One argument of a command line as the C runtime splits it again: quoted,
+// with the backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& argument) {
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+} // namespace
+
+void restartwith(const std::string& path) {
+    wchar_t program[32768];
+    DWORD length = GetModuleFileNameW(nullptr, program, 32768);
+    if (length == 0 || length >= 32768)
+        return;
+    // As a file dropped on the program: its one argument is the name file.
+    std::wstring commandline = quoted(program) + L" " + quoted(widetext(path));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program, commandline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ExitProcess(0);
 }

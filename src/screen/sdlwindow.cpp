@@ -2,8 +2,11 @@
 // icon, the title, full screen, and the 320 x 200 screen scaled into it at
 // the 4:3 shape of a monitor.
 #include "screen/sdlwindow.h"
+#include "screen/desktop.h"
+#include "screen/desktopstate.h"
 #include "screen/icon.h"
 #include "screen/services.h"
+#include "screen/windowicon.h"
 #include "screen/windowsize.h"
 
 #include <algorithm>
@@ -24,6 +27,75 @@ namespace {
 
 // The icon has been given to the window opened last.
 bool icontried = false;
+
+// The window's size and place outside full screen, as it was when it went
+// to full screen: what a desktop start remembers of a window closed there.
+WindowPlace windowed;
+
+// A remembered place is used when its top edge, where the title bar is
+// grabbed, shows for at least this much on some display.
+constexpr int graspable_px = 64;
+
+bool onscreen(const WindowPlace& place) {
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayUsableBounds(i, &bounds) != 0)
+            continue;
+        int left = std::max(place.x, bounds.x);
+        int right = std::min(place.x + place.width, bounds.x + bounds.w);
+        if (right - left >= graspable_px && place.y >= bounds.y && place.y < bounds.y + bounds.h)
+            return true;
+    }
+    return false;
+}
+
+// Where the last desktop start left its window, when that is still on a
+// screen and at least the smallest window.
+WindowPlace rememberedplace() {
+    if (!desktopstart())
+        return {};
+    WindowPlace place = readdesktopstate(statefilepath()).window;
+    if (!place.known || place.width < 320 || place.height < 240 || place.width > 65536 ||
+        place.height > 65536 || !onscreen(place))
+        return {};
+    return place;
+}
+
+// The place of the window's frame on X11, where a window manager puts the
+// frame of a new window at the place asked for; elsewhere (Windows) SDL
+// places the inside, as it tells it.
+WindowPlace frameplace(WindowPlace place) {
+    int top = 0, left = 0;
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 &&
+        SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+        place.x -= left;
+        place.y -= top;
+    }
+    return place;
+}
+
+// Writes the window's place into the state file as it closes.
+void rememberplace() {
+    if (!desktopstart() || !window)
+        return;
+    WindowPlace place;
+    place.known = true;
+    place.fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (place.fullscreen && windowed.known) {
+        place.x = windowed.x;
+        place.y = windowed.y;
+        place.width = windowed.width;
+        place.height = windowed.height;
+    } else {
+        SDL_GetWindowPosition(window, &place.x, &place.y);
+        SDL_GetWindowSize(window, &place.width, &place.height);
+        place = frameplace(place);
+    }
+    std::string path = statefilepath();
+    DesktopState state = readdesktopstate(path);
+    state.window = place;
+    writedesktopstate(path, state);
+}
 
 } // namespace
 
@@ -302,6 +374,12 @@ void present() {
 // and back; present letterboxes the screen in whatever size results.
 void togglefullscreen() {
     bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!full) {
+        windowed.known = true;
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+        windowed = frameplace(windowed);
+    }
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     stale = true;
 }
@@ -365,12 +443,15 @@ std::string displayreasons() {
 } // namespace
 
 // The window's icon, drawn from the same source as the icons of the
-// desktop's menus and of the Windows program. Drawing it takes several
-// milliseconds, so it is set once the first frame is shown, not before.
+// desktop's menus and of the Windows program, at every size where the system
+// keeps several, else in one image. Drawing it takes several milliseconds,
+// so it is set once the first frame is shown, not before.
 void seticononce() {
     if (icontried || !window)
         return;
     icontried = true;
+    if (setwindowicons(window))
+        return;
     constexpr int size = 64;
     std::vector<uint8_t> pixels = drawicon(size);
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
@@ -425,14 +506,23 @@ bool backendopen() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     // The window opens centred on the first display, so that display's
-    // desktop sets its size.
+    // desktop sets its size; a desktop start's window opens where the last
+    // one was left.
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         usable = {};
     WindowSize size = startwindowsize(usable.w, usable.h);
-    window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                         size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    WindowPlace place = rememberedplace();
+    if (place.known) {
+        x = place.x;
+        y = place.y;
+        size = {place.width, place.height};
+    }
+    windowed = {};
+    window = SDL_CreateWindow(title.c_str(), x, y, size.width, size.height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         openfailure = SDL_GetError();
         SDL_Quit();
@@ -446,6 +536,10 @@ bool backendopen() {
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    if (place.known && place.fullscreen) {
+        windowed = place;
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     // Keyboard text input is of no use here and may bring up an input method.
     SDL_StopTextInput();
 
@@ -468,6 +562,7 @@ void settitle(const char* text) {
 void backendclose() {
     if (!window)
         return;
+    rememberplace();
     closeaudio();
     columntaps.clear();
     rowtaps.clear();

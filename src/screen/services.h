@@ -123,7 +123,9 @@ using SaveHandler = void (*)();
 void setsavehandler(SaveHandler handler);
 SaveHandler savehandler();
 // Called, as the quit handler is, when the user asks to open another game
-// (Ctrl+O). Until one is set, Ctrl+O does nothing.
+// from the keyboard (Ctrl+O); set by the desktop program's main before
+// start-up, and never elsewhere, so other backends leave it unset and Ctrl+O
+// does nothing there.
 using OpenHandler = void (*)();
 void setopenhandler(OpenHandler handler);
 OpenHandler openhandler();

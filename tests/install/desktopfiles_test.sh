@@ -1,6 +1,7 @@
 #!/bin/bash
 # What a desktop finds of pado once it is installed: the menu entry, which
-# starts `pado --choose` without a terminal, the icon it names at every size
+# starts `pado --choose` without a terminal (with the file it opens, if
+# any, for the name file's type that the MIME file declares), the icon it names at every size
 # of the hicolor theme, and the AppStream metainfo whose release is the
 # installed program's version; desktop-file-validate and appstreamcli pass
 # both files without a warning or a hint.
@@ -24,9 +25,29 @@ desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 
 [ -f "$desktop" ] || fail "no $desktop"
-for line in 'Exec=pado --choose' 'Terminal=false' "Icon=$id" 'Categories=Game;'; do
+for line in 'Exec=pado --choose %f' 'Terminal=false' "Icon=$id" 'Categories=Game;' \
+    'MimeType=application/x-f1gp-names;' 'StartupNotify=true'; do
     grep -qx "$line" "$desktop" || fail "$desktop has no line $line"
 done
+
+mime=$prefix/share/mime/packages/$id.xml
+[ -f "$mime" ] || fail "no $mime"
+grep -q '<mime-type type="application/x-f1gp-names">' "$mime" || fail "$mime declares no name file type"
+grep -q '<glob pattern="\*.nam" weight="10"/>' "$mime" || fail "$mime has no low-weight *.nam glob"
+# The shared-mime-info's own check of the file, where it is installed.
+if command -v xmllint >/dev/null && [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
+    xmllint --noout "$mime" || fail "$mime is not well-formed"
+fi
+if command -v update-mime-database >/dev/null; then
+    cp -r "$prefix/share/mime" "$prefix/mime-check"
+    # (It notes on its output that the directory is not the desktop's.)
+    out=$(update-mime-database "$prefix/mime-check" 2>&1) || fail "update-mime-database: $out"
+    grep -qx 'application/x-f1gp-names' "$prefix/mime-check/types" ||
+        fail "update-mime-database does not know the type: $out"
+    grep -qx '10:application/x-f1gp-names:\*.nam' "$prefix/mime-check/globs2" ||
+        fail "the type's glob: $(cat "$prefix/mime-check/globs2")"
+    rm -rf "$prefix/mime-check"
+fi
 
 for size in 16 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x$size/apps/$id.png
@@ -36,6 +57,14 @@ for size in 16 24 32 48 64 128 256; do
         awk '{ print ($1 * 2^24 + $2 * 2^16 + $3 * 2^8 + $4), ($5 * 2^24 + $6 * 2^16 + $7 * 2^8 + $8) }')
     [ "$width x $height" = "$size x $size" ] || fail "$icon is $width x $height"
 done
+
+# The read-me is the user's: how to start and use pado, not how to build it.
+readme=$prefix/share/doc/pado/README.md
+[ -f "$readme" ] || fail "no $readme"
+for heading in '## Starting pado' '## The editor' '## Keys' '## Saves and the backup' '## pado-table'; do
+    grep -qx "$heading" "$readme" || fail "$readme has no section $heading"
+done
+! grep -qE '^## (Set-up|Installing)|cmake ' "$readme" || fail "$readme is the repository's README"
 
 [ -f "$metainfo" ] || fail "no $metainfo"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||

@@ -15,14 +15,31 @@
 #   slowportal   a portal that takes twelve seconds to start is waited for,
 #                and the file it answers opens the editor
 #   unknown      a gp.exe of no known size: the exit message in a box
-#   unchanged    closing an unedited window ends pado at once
+#   unchanged    the window carries its icon at every drawn size; closing
+#                an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
 #                "Don't save" ends with the files as they were
 #   save         after an edit, closing asks; Return saves and ends
 #   ctrl-s       Ctrl+S saves as "W" does
-#   overwrite    a second editor saved the game meanwhile: "W" asks; Escape
-#                writes nothing and the title says why, then "Overwrite"
-#                saves this table over the other's
+#   ownfiles     the game's own files (gp.exe, gp.bak, pado.dta, pado.jnl, in
+#                any case, or linked under another name) are refused as the
+#                name file with a box, then the dialog again
+#   remember     a second desktop start opens its dialog in the first game's
+#                folder and its window where the first was closed, in full
+#                screen when it was closed so; a damaged state file is
+#                ignored, pado-headless never touches it
+#   ctrl-o       Ctrl+O after an edit: the question, the dialog, then the
+#                other game in the same window's place
+#   overwrite    a second editor saved the game meanwhile: "W" asks (Cancel
+#                the default); Escape writes nothing and the title says why,
+#                then "Overwrite" saves this table over the other's
+#   sdlbox       without zenity or kdialog, on a 1024 x 768 screen: a name
+#                file given with the menu entry's --choose in a deep
+#                directory without gp.exe gets SDL's box, which fits on the
+#                screen, then the box that no dialog is to be found
+#
+# Every box and question of the zenity cases is zenity's, read back from its
+# arguments.
 set -euo pipefail
 case=$1
 pado=$(readlink -f "$2")
@@ -31,6 +48,7 @@ mkgame=$(readlink -f "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
+[ "$case" = sdlbox ] && xvfbscreen=1024x768x24
 . "$(dirname "$0")/windowtest.sh"
 
 plus="330 50"
@@ -48,6 +66,54 @@ findbox() {
         [ -n "$id" ] && echo "$id" && return 0
         sleep 0.1
     done
+}
+
+# Whether the zenity that pado runs now (a box, a question or the file
+# dialog) has each of the arguments given, whole; zenityargs tells all it has.
+zenityhas() {
+    local pid argument word found
+    pid=$(pgrep -P "$app" -x zenity | tail -n 1) || true
+    [ -n "$pid" ] || fail "pado runs no zenity"
+    local -a words
+    mapfile -d '' -t words <"/proc/$pid/cmdline"
+    zenityargs="${words[*]}"
+    for argument in "$@"; do
+        found=
+        for word in "${words[@]}"; do
+            [ "$word" = "$argument" ] && found=1 && break
+        done
+        [ -n "$found" ] || return 1
+    done
+}
+
+# The box pado shows now is zenity's error box with the text $1.
+errorbox() {
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no box for: $1"
+    zenityhas --error --title=pado "--text=$1" || fail "not zenity's error box: $zenityargs"
+}
+
+# The question before closing, zenity's, with the buttons in GNOME's order:
+# "Don't save" left, "Cancel", then "Save" right, the default.
+closequestion() {
+    box=$(findbox 10)
+    [ -n "$box" ] || fail "no question before closing an edited table"
+    zenityhas --question --title=pado --icon-name=dialog-warning --ok-label=Save \
+        --cancel-label=Cancel "--extra-button=Don't save" \
+        "--text=Save the changed team table to gp.exe and pado.dta?
+
+Your changes will be lost if you don't save them." || fail "not the question: $zenityargs"
+    ! zenityhas --default-cancel || fail "Cancel is the default"
+    # The left one of the three buttons along the foot is "Don't save".
+    xdotool windowactivate --sync "$box"
+    import -window root "$work/close-question.png"
+    read -r boxwidth boxheight < <(xdotool getwindowgeometry --shell "$box" |
+        awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+}
+
+# Clicks the question's "Don't save", left of Cancel and Save along its foot.
+dontsave() {
+    xdotool mousemove --window "$box" $((boxwidth - 295)) $((boxheight - 25)) click 1
 }
 
 # The program expected to show the file dialog, by its window class.
@@ -226,8 +292,9 @@ choose)
     scriptedsave
     startchoose
     choosefile "$work/nogame/names.nam"
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no message box for a directory without gp.exe"
+    errorbox "There is no gp.exe in $work/nogame.
+
+Choose the name file in the game's directory, the one that holds gp.exe."
     import -window root "$work/nogame-box.png"
     answerbox Return "$box"
     choosefile "$work/real/names.nam"
@@ -258,8 +325,9 @@ unknown)
     truncate -s 1000 "$work/real/gp.exe"
     startchoose
     choosefile "$work/real/names.nam"
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no message box for an unknown gp.exe"
+    errorbox "Can't open file gp.exe
+
+The directory searched: $work/real"
     kill -0 "$app" 2>/dev/null || fail "pado ended before the box was answered"
     answerbox Return "$box"
     waitexit 10
@@ -268,6 +336,15 @@ unknown)
     ;;
 unchanged)
     startnamefile
+    # Every size of the menus' icons, for the title bar to show one sharp.
+    sizes=$(xprop -len 1000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x \n')
+    [ "$(echo $sizes)" = "16 x 16 24 x 24 32 x 32 48 x 48 64 x 64 128 x 128 256 x 256" ] ||
+        fail "the window's icons: $(echo $sizes)"
+    # The title bar at its real size, its icon at the left.
+    read -r framex framey < <(xwininfo -frame -id "$window" |
+        awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+    # (openbox tells the frame below its title bar.)
+    import -window root -crop "240x24+$framex+$((framey - 20))" "$work/titlebar.png"
     closewindow
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus"
@@ -278,19 +355,14 @@ dontsave)
     startnamefile
     click "$plus"
     closewindow
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no question before closing an edited table"
+    closequestion
     answerbox Escape "$box"
     sleep 1
     kill -0 "$app" 2>/dev/null || fail "Escape closed pado"
     [ "$(xprop -id "$window" WM_NAME)" = 'WM_NAME(STRING) = "PADO *"' ] || fail "the edit is gone"
     closewindow
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no question the second time"
-    # "Don't save" is the middle one of the three buttons along the box's foot.
-    read -r boxwidth boxheight < <(xdotool getwindowgeometry --shell "$box" |
-        awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
-    xdotool mousemove --window "$box" $((boxwidth / 2)) $((boxheight - 38)) click 1
+    closequestion
+    dontsave
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
     unchanged
@@ -300,9 +372,7 @@ save)
     startnamefile
     click "$plus"
     closewindow
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no question before closing an edited table"
-    import -window root "$work/close-box.png"
+    closequestion
     answerbox Return "$box"
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus after Save"
@@ -319,6 +389,193 @@ ctrl-s)
     click "$leave"
     checkfiles
     ;;
+ownfiles)
+    # The game's own files under the names the game's system may give them,
+    # and gp.exe linked under a name file's name.
+    mv "$work/real/gp.exe" "$work/real/GP.EXE"
+    cp "$work/real/GP.EXE" "$work/real/gp.bak"
+    "$mkgame" "$work/other" first
+    cp "$work/other/gp.exe" "$work/real/PADO.DTA"
+    printf 'journal' >"$work/real/pado.jnl"
+    ln "$work/real/GP.EXE" "$work/real/linked.nam"
+    startchoose
+    for name in GP.EXE gp.bak PADO.DTA pado.jnl linked.nam; do
+        choosefile "$work/real/$name"
+        errorbox "$name is one of the game's own files. Choose the name file, the file of team and driver names (usually ending in .nam)."
+        [ "$name" = GP.EXE ] && import -window root "$work/ownfile-box.png"
+        answerbox Return "$box"
+        # The dialog opens again, where the refused file was.
+        finddialog 20
+        zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    done
+    # Nothing was loaded or written meanwhile.
+    ! grep -q 'PADO' "$work/real.out" || fail "output: $(cat "$work/real.out")"
+    rm "$work/real/pado.jnl" "$work/real/PADO.DTA" "$work/real/linked.nam" "$work/real/gp.bak"
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    ;;
+remember)
+    "$mkgame" "$work/second" first
+    # A damaged state file is as none: the first dialog opens where zenity
+    # would choose, and the window at its usual size.
+    mkdir -p "$work/state/pado"
+    printf 'pado state 1\nwindow 1 2\ngame %s/second/names.nam\n' "$work" >"$work/state/pado/state"
+    startchoose
+    finddialog 20
+    ! zenityhas "--filename=$work/second/" || fail "the damaged state file was read"
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    [ "${width}x$height" = 960x720 ] || fail "the first window is ${width}x$height"
+    # Moved and resized, then closed.
+    xdotool windowsize --sync "$window" 640 480
+    xdotool windowmove --sync "$window" 100 150
+    sleep 0.5
+    read -r placex placey < <(xdotool getwindowgeometry --shell "$window" |
+        awk -F= '/^X/{x=$2} /^Y/{y=$2} END{print x, y}')
+    closewindow
+    waitexit 10
+    grep -qx "game $work/real/names.nam" "$work/state/pado/state" ||
+        fail "the game is not remembered: $(cat "$work/state/pado/state")"
+    # pado-headless neither reads nor writes it.
+    cp "$work/state/pado/state" "$work/state-before"
+    scriptedsave
+    cmp -s "$work/state/pado/state" "$work/state-before" || fail "pado-headless wrote the state file"
+    [ "$(ls "$work/state/pado")" = state ] || fail "files left: $(ls "$work/state/pado")"
+    # The second start: its dialog in the first game's folder, its window
+    # where the first was left.
+    startchoose
+    finddialog 20
+    zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    choosefile "$work/second/names.nam"
+    findwindow 20
+    [ "${width}x$height" = 640x480 ] || fail "the window reopened at ${width}x$height, not 640x480"
+    read -r x y < <(xdotool getwindowgeometry --shell "$window" |
+        awk -F= '/^X/{x=$2} /^Y/{y=$2} END{print x, y}')
+    [ "$x $y" = "$placex $placey" ] ||
+        fail "the window reopened at $x $y, not $placex $placey: $(cat "$work/state/pado/state")"
+    closewindow
+    waitexit 10
+    [ "$(sed -n 3p "$work/state/pado/state")" = "game $work/second/names.nam" ] ||
+        fail "the last game is not first: $(cat "$work/state/pado/state")"
+    # Closed in full screen (the name file given as the menu entry gives
+    # it, without the dialog), the window reopens in full screen, and leaves
+    # it for the size and place it had before.
+    startgiven() {
+        (cd "$work/elsewhere" && exec "$pado" --choose "$work/second/names.nam") \
+            >"$work/real.out" 2>"$work/real.err" &
+        app=$!
+    }
+    startgiven
+    findwindow 20
+    xdotool windowactivate --sync "$window"
+    sleep 0.5
+    xdotool key F11
+    sleep 1
+    closewindow
+    waitexit 10
+    grep -qx "window [0-9-]* [0-9-]* 640 480 1" "$work/state/pado/state" ||
+        fail "full screen is not remembered: $(cat "$work/state/pado/state")"
+    # Waits up to ten seconds for the window to be $1 (full screen is not 4:3).
+    waitwindowsize() {
+        for _ in $(seq 100); do
+            window=$(xdotool search --name '^PADO' 2>/dev/null | head -n 1) || true
+            if [ -n "$window" ]; then
+                read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+                    awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+                [ "${width}x$height" = "$1" ] && return 0
+            fi
+            sleep 0.1
+        done
+    }
+    startgiven
+    waitwindowsize 1280x1024
+    [ "${width}x$height" = 1280x1024 ] || fail "the window reopened at ${width}x$height, not full screen"
+    xdotool windowactivate --sync "$window"
+    sleep 0.5
+    xdotool key F11
+    waitwindowsize 640x480
+    [ "${width}x$height" = 640x480 ] || fail "out of full screen at ${width}x$height, not 640x480"
+    closewindow
+    waitexit 10
+    ;;
+ctrl-o)
+    "$mkgame" "$work/second" first
+    startchoose
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    settle "$work/start.png"
+    click "$plus"
+    # Cancelling the question keeps the game open, edited.
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    closequestion
+    answerbox Escape "$box"
+    sleep 1
+    [ "$(xprop -id "$window" WM_NAME)" = 'WM_NAME(STRING) = "PADO *"' ] || fail "the edit is gone"
+    # Cancelling the dialog too.
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    closequestion
+    dontsave
+    finddialog 20
+    xdotool windowactivate --sync "$dialog"
+    sleep 1
+    xdotool key Escape
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "cancelling the dialog ended pado"
+    [ "$(readlink "/proc/$app/cwd")" = "$work/real" ] || fail "pado left the game's directory"
+    # Then another game, in a new start of pado in the same process.
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    closequestion
+    dontsave
+    choosefile "$work/second/names.nam"
+    for _ in $(seq 100); do
+        [ "$(readlink "/proc/$app/cwd")" = "$work/second" ] && break
+        sleep 0.1
+    done
+    [ "$(readlink "/proc/$app/cwd")" = "$work/second" ] || fail "the other game was not opened"
+    findwindow 20
+    waitforscreen 20 "$work/start.png"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # Nothing was saved: "Don't save" both times.
+    unchanged
+    grep -qx "game $work/second/names.nam" "$work/state/pado/state" || fail "the other game is not remembered"
+    ;;
+sdlbox)
+    deep=$work/$(printf 'a-directory-of-games-%02d/' $(seq 1 6))x
+    mkdir -p "$deep"
+    [ ${#deep} -ge 150 ] || fail "the directory's path is only ${#deep} characters"
+    cp "$work/real/names.nam" "$deep/"
+    # No dialog tool on the PATH: pado's boxes are SDL's own.
+    mkdir -p "$work/elsewhere"
+    (cd "$work/elsewhere" && exec env PATH=/nonexistent "$pado" --choose "$deep/names.nam") \
+        >"$work/real.out" 2>"$work/real.err" &
+    app=$!
+    box=$(findbox 20)
+    [ -n "$box" ] || fail "no box for a directory without gp.exe"
+    ! pgrep -P "$app" -x zenity >/dev/null || fail "pado runs zenity"
+    sleep 1
+    import -window root "$work/sdl-box.png"
+    read -r boxx boxwidth < <(xdotool getwindowgeometry --shell "$box" |
+        awk -F= '/^X/{x=$2} /WIDTH/{w=$2} END{print x, w}')
+    [ "$boxwidth" -le 1024 ] || fail "the box is $boxwidth px wide"
+    [ "$boxx" -ge 0 ] && [ $((boxx + boxwidth)) -le 1024 ] ||
+        fail "the box reaches beyond the screen: $boxx + $boxwidth"
+    answerbox Return "$box"
+    # Then the dialog again, of which there is none here: the box that says so.
+    sleep 1
+    box=$(findbox 20)
+    [ -n "$box" ] || fail "no box telling there is no file dialog"
+    answerbox Return "$box"
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    ;;
 overwrite)
     scriptedsave
     startnamefile
@@ -328,29 +585,37 @@ overwrite)
     clickscript "$plus" "$plus" "$save" "$leave" >"$work/other/script"
     (cd "$work/real" && "$headless" --script "$work/other/script" -- names.nam >/dev/null)
     cp "$work/real/gp.exe" "$work/real/pado.dta" "$work/other/"
-    pointat "$save"
-    xdotool click 1
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no question before saving over the other editor's files"
-    import -window root "$work/overwrite-box.png"
-    answerbox Escape "$box"
-    for _ in $(seq 50); do
-        [ "$(xdotool getwindowname "$window")" = "PADO - not saved: the files were changed by another program" ] && break
-        sleep 0.1
+    changed="PADO - not saved: the files were changed by another program"
+    for answer in Escape Overwrite; do
+        pointat "$save"
+        xdotool click 1
+        box=$(findbox 10)
+        [ -n "$box" ] || fail "no question before saving over the other editor's files"
+        zenityhas --question --title=pado --icon-name=dialog-warning --ok-label=Overwrite \
+            --cancel-label=Cancel --default-cancel \
+            "--text=gp.exe and pado.dta were changed by another program since pado loaded them." ||
+            fail "not the question: $zenityargs"
+        xdotool windowactivate --sync "$box"
+        sleep 0.5
+        if [ "$answer" = Escape ]; then
+            xdotool key Escape
+            for _ in $(seq 50); do
+                [ "$(xdotool getwindowname "$window")" = "$changed" ] && break
+                sleep 0.1
+            done
+            [ "$(xdotool getwindowname "$window")" = "$changed" ] ||
+                fail "title after Escape: $(xdotool getwindowname "$window")"
+            cmp "$work/real/gp.exe" "$work/other/gp.exe" || fail "Escape wrote gp.exe"
+            cmp "$work/real/pado.dta" "$work/other/pado.dta" || fail "Escape wrote pado.dta"
+            sleep 0.6
+        else
+            import -window root "$work/overwrite-question.png"
+            # "Overwrite" is the right one of the two buttons along the foot.
+            read -r boxwidth boxheight < <(xdotool getwindowgeometry --shell "$box" |
+                awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+            xdotool mousemove --window "$box" $((boxwidth - 60)) $((boxheight - 25)) click 1
+        fi
     done
-    [ "$(xdotool getwindowname "$window")" = "PADO - not saved: the files were changed by another program" ] ||
-        fail "title after Cancel: $(xdotool getwindowname "$window")"
-    cmp "$work/real/gp.exe" "$work/other/gp.exe" || fail "Cancel wrote gp.exe"
-    cmp "$work/real/pado.dta" "$work/other/pado.dta" || fail "Cancel wrote pado.dta"
-    sleep 0.6
-    pointat "$save"
-    xdotool click 1
-    box=$(findbox 10)
-    [ -n "$box" ] || fail "no question the second time"
-    # "Overwrite" is the first of the two buttons along the box's foot.
-    read -r boxwidth boxheight < <(xdotool getwindowgeometry --shell "$box" |
-        awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
-    xdotool mousemove --window "$box" $((boxwidth / 2 - 45)) $((boxheight - 38)) click 1
     for _ in $(seq 50); do
         xdotool getwindowname "$window" | grep -q '^PADO - saved ' && break
         sleep 0.1

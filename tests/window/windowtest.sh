@@ -8,8 +8,42 @@
 # editor's output and exit status and the last screenshot's path; the work
 # directory is then kept for a look at the files.
 
+# Every process the test starts carries this in its environment, also those
+# that leave its process tree (a D-Bus daemon that forks away, the desktop
+# portal's services that the daemon starts), so all of them can be found
+# and ended however the test ends.
+export PADO_TEST_RUN=$work
+
+# Ends every process of this test but the caller, and unmounts what they
+# mounted under the work directory (the document portal's FUSE file system).
+reaptest() {
+    local pid mount
+    for pid in $(grep -lzx "PADO_TEST_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+        [ "$pid" = "$$" ] || [ "$pid" = "${BASHPID:-$$}" ] || kill -KILL "$pid" 2>/dev/null || true
+    done
+    awk -v work="$work/" 'index($2 "/", work) == 1 { print $2 }' /proc/mounts | sort -r |
+        while read -r mount; do
+            fusermount3 -u -z "$mount" 2>/dev/null || fusermount -u -z "$mount" 2>/dev/null ||
+                umount -l "$mount" 2>/dev/null || true
+        done
+}
+
+# A watcher in a session of its own, so that neither a kill of the test's
+# process nor one of its group reaches it: once the test's shell is gone,
+# however it went (ctest's timeout kills it without a word), it ends what
+# the test left running. The work directory stays for a look.
+setsid -f bash -c "$(declare -f reaptest)"'
+    work=$1
+    while kill -0 "$2" 2>/dev/null; do sleep 1; done
+    reaptest' watcher "$work" "$$" </dev/null >/dev/null 2>&1
+
 xvfb=
 app=
+# What a desktop start remembers stays in the test's own directory; the
+# machine's is never read or written.
+export XDG_STATE_HOME=$work/state
+# The screen of Xvfb; a test may set it smaller before startxvfb.
+xvfbscreen=${xvfbscreen:-1280x1024x24}
 # Other processes of the test's own, ended with it.
 helpers=()
 appstatus="not started"
@@ -56,6 +90,9 @@ cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ ${#helpers[@]} -gt 0 ] && kill "${helpers[@]}" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    # What is left: the services a test's own bus started (the desktop
+    # portal's), which end with it only eventually, and their mounts.
+    reaptest
     # Services a test's own bus started (the desktop portal's) end with it,
     # and may still be leaving files for a moment.
     if [ "$status" = 0 ] || [ "$status" = 77 ]; then
@@ -90,7 +127,7 @@ startxvfb() {
         # The server must not hold the start lock for its whole life. Without
         # -noreset it resets when its last client leaves (the check below),
         # and a client connecting meanwhile (the window manager) is refused.
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
+        Xvfb ":$n" -screen 0 "$xvfbscreen" -nolisten tcp -noreset 2>"$work/xvfb.log" 9>&- &
         xvfb=$!
         for _ in $(seq 100); do
             kill -0 "$xvfb" 2>/dev/null || break

@@ -8,8 +8,10 @@
 # - a name file chosen in a game's directory opens that game;
 # - a name file dropped on it (its full path as the argument) opens the game
 #   in the name file's directory;
-# - a dropped name file whose directory holds no gp.exe ends in a message box
-#   and status 1.
+# - a dropped name file whose directory holds no gp.exe gets the dialog
+#   path's message box, then the dialog;
+# - the game's own gp.exe, dropped or chosen as the name file, gets a box
+#   and the dialog again.
 # Every game here has a damaged pado.dta, whose prompt comes in a message box
 # too. The games opened take the presses of the console window test, and
 # their files must be those of the scripted run.
@@ -190,7 +192,31 @@ waittitled pado 60
 sleep 1
 screenshot windows-messagebox.png
 typeinto "$shown" Return
-checkstatus 1
-grep -q "^Can't open file gp.exe$" "$work/real.out" || fail "no message about gp.exe"
-echo "ok: a dropped name file without a game beside it: the message box"
+waitgone "$shown"
+waittitled "$dialogtitle" 30
+typeinto "$shown" Escape
+checkstatus 0
+[ ! -s "$work/real.out" ] || fail "output: $(cat "$work/real.out")"
+echo "ok: a dropped name file without a game beside it: the box, then the dialog"
+
+newgame
+cp "$work/real/pado.dta" "$work/pado.dta.before"
+startpado "$(winpath "$work/real/gp.exe")"
+waittitled pado 60
+sleep 1
+screenshot windows-ownfile-box.png
+typeinto "$shown" Return
+waitgone "$shown"
+waittitled "$dialogtitle" 30
+typeinto "$shown" -t "$(winpath "$work/real/GP.EXE")"
+typeinto "$shown" Return
+waittitled pado 30
+typeinto "$shown" Return
+waitgone "$shown"
+waittitled "$dialogtitle" 30
+typeinto "$shown" Escape
+checkstatus 0
+[ ! -s "$work/real.out" ] || fail "output: $(cat "$work/real.out")"
+cmp -s "$work/real/pado.dta" "$work/pado.dta.before" || fail "pado.dta was written"
+echo "ok: the game's own gp.exe, dropped and chosen, is refused"
 echo "Windows desktop test passed"

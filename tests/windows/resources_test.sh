@@ -50,7 +50,8 @@ for expected in \
     'requestedExecutionLevel level="asInvoker"' \
     'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
     '>true/pm</dpiAware>' \
-    '>PerMonitorV2, PerMonitor</dpiAwareness>'; do
+    '>PerMonitorV2, PerMonitor</dpiAwareness>' \
+    'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
     [[ $manifest == *"$expected"* ]] || fail "the manifest lacks $expected"
 done
 echo "Windows resources test passed: $(basename "$exe")"

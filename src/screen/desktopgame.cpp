@@ -1,0 +1,66 @@
+// The checks on a desktop start's name file. A save writes the names it read
+// into pado.dta, so reading gp.exe as the name file would store its bytes as
+// names; such a file is refused before anything is loaded.
+#include "screen/desktopgame.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* ownfiles[] = {"gp.exe", "gp.bak", "pado.dta", "pado.jnl"};
+
+std::filesystem::path pathof(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool ownname(const std::string& name) {
+    std::string lower = lowercase(name);
+    for (const char* own : ownfiles) {
+        if (lower == own)
+            return true;
+    }
+    return false;
+}
+
+std::string nameof(const std::filesystem::path& path) {
+    std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+} // namespace
+
+bool gameownfile(const std::string& path) {
+    std::filesystem::path file = pathof(path);
+    if (ownname(nameof(file)))
+        return true;
+    // The game's files are found by name in any case, as the load finds
+    // them; each that exists is compared with the chosen file by identity.
+    std::filesystem::path directory = file.parent_path();
+    if (directory.empty())
+        directory = ".";
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (!ownname(nameof(entries->path())))
+            continue;
+        std::error_code compared;
+        if (std::filesystem::equivalent(entries->path(), file, compared))
+            return true;
+    }
+    return false;
+}
+
+std::string gameownfilemessage(const std::string& path) {
+    return nameof(pathof(path)) +
+           " is one of the game's own files. Choose the name file, the file of team and "
+           "driver names (usually ending in .nam).";
+}
