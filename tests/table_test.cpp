@@ -404,6 +404,8 @@ TEST(TableProgram, LoadFailuresAreToldInOneLineOfItsOwn) {
         if (c.game != sample)
             writebytes(dir / samplenamefilename, samplenamefile());
         writebytes(dir / "short.nam", std::vector<uint8_t>(100, 'x'));
+        // The import reads its input before the load.
+        writetext(dir / "table.csv", "team\n");
         std::filesystem::create_directory(dir / "folder");
         for (const char* command : {"export", "import"}) {
             std::vector<std::string> args{command, c.namefile};
@@ -737,8 +739,13 @@ TEST(TableProgram, FailedSaveGivesTheSavesCode) {
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }
 
+// What a first save of a fresh sample game writes besides the values, as
+// import --dry-run lists it.
+const std::string firstsavewrites = "would create pado.dta\n"
+                                    "would make gp.bak (the game as it is now)\n"
+                                    "would write gp.exe's tables (a first save marks them)\n";
 // The one edit every dialect case makes, as import --dry-run lists it.
-const std::string intendedchange = "team 5 (Meridian): performance 684 -> 700\n";
+const std::string intendedchange = "team 5 (Meridian): performance 684 -> 700\n" + firstsavewrites;
 
 // The export of a fresh sample game, as a sheet with the intended edit.
 Sheet editedsheet(const TempDir& dir) {
@@ -914,7 +921,7 @@ TEST(TableProgram, DryRunListsEveryChangeAndWritesNothing) {
               "team 2 (Vantor GP): q1 22 -> 23\n"
               "team 20 (Larkspur): performance " +
                   Sheet(runtable(dir, {"export", samplenamefilename}).out).at(19, "performance") +
-                  " -> 101\n");
+                  " -> 101\n" + firstsavewrites);
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
@@ -926,11 +933,6 @@ TEST(TableProgram, DryRunListsEveryChangeAndWritesNothing) {
     EXPECT_EQ(clash.status, 11);
     EXPECT_EQ(clash.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
-
-    writetext(dir / "same.csv", runtable(dir, {"export", samplenamefilename}).out);
-    RunResult same = runtable(dir, {"import", "--dry-run", samplenamefilename, "same.csv"});
-    EXPECT_EQ(same.status, 0);
-    EXPECT_EQ(same.out, "no changes\n");
 }
 
 // Every file of the directory with its bytes and modification time.
@@ -987,6 +989,64 @@ TEST(TableProgram, AnImportThatChangesNothingWritesNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table)) << withformat100;
         EXPECT_TRUE(std::filesystem::exists(table / "gp.bak"));
+    }
+}
+
+TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
+    enum Setup { fresh, gamefrombackup, gamecopiedback, saved, savedwithoutbackup };
+    const std::string tablesdiffer =
+        "gp.exe: its tables differ from pado.dta; they would be written\n";
+    const struct {
+        const char* name;
+        Setup setup;
+        std::string listed;
+    } cases[] = {
+        {"no pado.dta", fresh, firstsavewrites},
+        {"gp.exe moved back from gp.bak", gamefrombackup,
+         "would make gp.bak (the game as it is now)\n" + tablesdiffer},
+        {"gp.exe copied back from gp.bak", gamecopiedback, tablesdiffer},
+        {"saved by the editor", saved, "no changes\n"},
+        {"saved, gp.bak removed", savedwithoutbackup, "no changes\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        // A save with a change, so gp.bak is not the game as saved.
+        if (c.setup != fresh) {
+            ASSERT_EQ(editandsave(dir, clickat(330, 50)).status, 0) << c.name;
+        }
+        if (c.setup == gamefrombackup)
+            std::filesystem::rename(dir / "gp.bak", dir / "gp.exe");
+        if (c.setup == gamecopiedback)
+            std::filesystem::copy_file(dir / "gp.bak", dir / "gp.exe",
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (c.setup == savedwithoutbackup)
+            std::filesystem::remove(dir / "gp.bak");
+        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        // Times well in the past, so a rewrite within the same second shows.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(24));
+        const auto before = snapshot(dir);
+        RunResult dry = runtable(dir, {"import", "--dry-run", samplenamefilename, "table.csv"});
+        EXPECT_EQ(dry.status, 0) << c.name << ": " << dry.err;
+        EXPECT_EQ(dry.out, c.listed) << c.name;
+        EXPECT_TRUE(snapshot(dir) == before) << c.name;
+
+        // The import writes exactly the files the dry run named.
+        RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, c.listed == "no changes\n" ? c.listed : "") << c.name;
+        const auto after = snapshot(dir);
+        for (const char* file : {"pado.dta", "gp.bak", "gp.exe"}) {
+            bool changed = before.contains(file) != after.contains(file) ||
+                           (before.contains(file) && before.at(file) != after.at(file));
+            EXPECT_EQ(changed, c.listed.find(file) != std::string::npos) << c.name << ": " << file;
+        }
+        EXPECT_EQ(runtable(dir, {"import", "--dry-run", samplenamefilename, "table.csv"}).out,
+                  "no changes\n")
+            << c.name;
     }
 }
 
@@ -1085,7 +1145,8 @@ TEST(TableProgram, ExportToAFileAndForExcel) {
     for (const char* file : {"season.csv", "excel.csv"}) {
         RunResult back = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
         EXPECT_EQ(back.status, 0) << file;
-        EXPECT_EQ(back.out, "no changes\n") << file;
+        // The same values; only what any first save writes.
+        EXPECT_EQ(back.out, firstsavewrites) << file;
         EXPECT_EQ(back.err, "") << file;
     }
 

@@ -17,6 +17,7 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
+#include "table/output.h"
 #include "table/table.h"
 #include "table/unchanged.h"
 
@@ -34,7 +35,6 @@
 #ifdef _WIN32
 #include "files/widetext_windows.h"
 #include <io.h>
-#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -62,9 +62,10 @@ void closefd(int fd) {
 void binaryinput() {
     _setmode(_fileno(stdin), _O_BINARY);
 }
-int processid() {
-    return _getpid();
+bool inputisterminal() {
+    return _isatty(_fileno(stdin)) != 0;
 }
+constexpr const char* endofinput = "Ctrl+Z then Return";
 // File names are UTF-8 here and UTF-16 to the system.
 std::FILE* openpath(const std::string& path, const char* mode) {
     return _wfopen(widetext(path).c_str(), widetext(mode).c_str());
@@ -87,9 +88,10 @@ void closefd(int fd) {
     close(fd);
 }
 void binaryinput() {}
-int processid() {
-    return static_cast<int>(getpid());
+bool inputisterminal() {
+    return isatty(0) != 0;
 }
+constexpr const char* endofinput = "Ctrl+D";
 std::FILE* openpath(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
@@ -359,37 +361,6 @@ NameSource namesource(const std::string& namepath) {
     return names;
 }
 
-// Writes text to path whole or not at all: into a new file beside it, put in
-// its place once complete.
-bool writewhole(const std::string& path, const std::string& text, std::string& reason) {
-    std::string temppath = path + "." + std::to_string(processid()) + ".tmp";
-    bool denied = false;
-    errno = 0;
-    std::FILE* file = filecreate(temppath, denied);
-    if (!file) {
-        reason = errno ? std::strerror(errno) : "no file can be made beside it";
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && filesync(file);
-    int error = errno;
-    written = fileclose(file) && written;
-    if (written) {
-        errno = 0;
-        if (filereplace(temppath, path))
-            return true;
-        // Not every system's rename says why in errno.
-        PathStat info;
-        error = errno;
-        reason = statpath(path, info) && (info.st_mode & S_IFMT) == S_IFDIR ? "it is a directory"
-                 : error                                                    ? std::strerror(error)
-                         : "it could not be replaced";
-    } else {
-        reason = error ? std::strerror(error) : "a write failed";
-    }
-    fileremove(temppath);
-    return false;
-}
-
 // Before the load: what an earlier save left is rolled back, and a save
 // running now in another program refuses this run. False for that.
 bool checkearliersave() {
@@ -418,7 +389,7 @@ int exportcommand(const Command& command) {
     std::string text = exporttable(teamtable, command.bom);
     if (!command.output.empty()) {
         std::string reason;
-        if (writewhole(command.output, text, reason))
+        if (writeoutput(command.output, text, reason))
             return exitok;
         fail("cannot write " + command.output + ": " + reason);
         return exitoutput;
@@ -437,6 +408,10 @@ bool readcsvfile(const std::string& path, const std::string& shownname, std::str
     std::FILE* file = stdin;
     if (path == "-") {
         binaryinput();
+        if (inputisterminal())
+            std::fprintf(stderr,
+                         "pado-table: reading the table from standard input (end it with %s)\n",
+                         endofinput);
     } else {
         PathStat info;
         if (statpath(path, info) && (info.st_mode & S_IFMT) == S_IFDIR) {
@@ -488,13 +463,38 @@ void report(const std::string& name, const CsvProblems& problems, const char* ki
                      problems.total - problems.kept.size(), more);
 }
 
-int importcommand(const Command& command) {
+// The name the CSV file is told by.
+std::string csvname(const Command& command) {
+    return command.operands[1] == "-" ? "(standard input)" : command.operands[1];
+}
+
+// What a dry run tells of the files beside the changes of values: every file
+// the import would write, and why where the changes do not say it.
+void listwrites(const TeamTable& loaded) {
+    SaveWrites now = savewrites(teamtable);
+    SaveWrites before = savewrites(loaded);
+    if (now.settingsmissing)
+        std::printf("would create pado.dta\n");
+    else if (before.settings)
+        std::printf("pado.dta: it does not hold the table as loaded (another format, or other "
+                    "names than the name file's); it would be written\n");
+    else if (now.settings)
+        std::printf("would write pado.dta\n");
+    if (now.backup)
+        std::printf("would make gp.bak (the game as it is now)\n");
+    if (!now.game)
+        return;
+    if (!before.game)
+        std::printf("would write gp.exe\n");
+    else if (now.settingsmissing)
+        std::printf("would write gp.exe's tables (a first save marks them)\n");
+    else
+        std::printf("gp.exe: its tables differ from pado.dta; they would be written\n");
+}
+
+int importcommand(const Command& command, const std::string& bytes) {
     const std::string& namepath = command.operands[0];
-    const std::string& csvpath = command.operands[1];
-    const std::string shownname = csvpath == "-" ? "(standard input)" : csvpath;
-    std::string bytes;
-    if (!readcsvfile(csvpath, shownname, bytes))
-        return exitcsv;
+    const std::string shownname = csvname(command);
 
     TeamTable before;
     std::memcpy(before, teamtable, sizeof before);
@@ -516,17 +516,17 @@ int importcommand(const Command& command) {
         return exitduplicates;
     }
     std::vector<std::string> changes = tablechanges(before, teamtable);
+    // A save that would write the bytes the files hold already is not made:
+    // the files, their times and the game's backup stay as they are. A dry
+    // run says so on the same test.
+    if (savechangesnothing()) {
+        std::printf("no changes\n");
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
+    }
     if (command.dryrun) {
         for (const std::string& change : changes)
             std::printf("%s\n", change.c_str());
-        if (changes.empty())
-            std::printf("no changes\n");
-        return std::fflush(stdout) == 0 ? exitok : exitoutput;
-    }
-    // A save that would write the bytes the files hold already is not made:
-    // the files, their times and the game's backup stay as they are.
-    if (savechangesnothing()) {
-        std::printf("no changes\n");
+        listwrites(before);
         return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
     SaveOutcome saved = savefiles();
@@ -566,15 +566,24 @@ int run(const std::vector<std::string>& args) {
         std::fputs(usagetext, stderr);
         return exitusage;
     }
-    // The save lock is held from here to the end, so no other save comes
-    // between the load and this one's.
+    // The input is read whole before the save lock is taken, so an input
+    // that is slow to come (a terminal, a pipe, a FIFO) keeps no other
+    // program from loading or saving meanwhile.
+    std::string bytes;
+    if (command.importing && !readcsvfile(command.operands[1], csvname(command), bytes))
+        return exitcsv;
+    // The lock is held from the recovery through the load; an import keeps
+    // it to the end, so no other save comes between its load and its save.
     if (!checkearliersave())
         return exitbusy;
     if (ExitCode result = loadtable(command.operands[0]))
         return result;
-    if (command.exporting)
+    if (command.exporting) {
+        // The output may be as slow to take the table as the input to give it.
+        releasesavelock();
         return exportcommand(command);
-    return importcommand(command);
+    }
+    return importcommand(command, bytes);
 }
 
 } // namespace
