@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,9 +22,12 @@
 #include <functional>
 #include <iconv.h>
 #include <map>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -1402,6 +1406,141 @@ TEST(TableProgramOnLinux, ImportsFromStandardInput) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::filesystem::remove(dir / "sheet.csv");
+    EXPECT_TRUE(SavedFiles(dir) == expected);
+}
+
+TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    ASSERT_FALSE(table.empty());
+    const std::string old = "old bytes\n";
+    auto facts = [&](const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(lstat((dir / name).c_str(), &info), 0) << name;
+        return info;
+    };
+
+    // A FIFO: its reader gets the table, and it stays a FIFO.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    MeasuredRun fifo =
+        measured(dir, "cat fifo > fromfifo & $TABLE export -o fifo names.nam; s=$?; wait; exit $s");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(readtext(dir / "fromfifo"), table);
+    EXPECT_TRUE(S_ISFIFO(facts("fifo").st_mode));
+
+    // A symbolic link: the file it names gets the table, the link stays.
+    std::filesystem::create_directory(dir / "sub");
+    writetext(dir / "sub/target.csv", old);
+    std::filesystem::create_symlink("sub/target.csv", dir / "link.csv");
+    // A file of mode 600 that belongs to someone else.
+    writetext(dir / "private.csv", old);
+    ASSERT_EQ(chmod((dir / "private.csv").c_str(), 0600), 0);
+    ASSERT_EQ(chown((dir / "private.csv").c_str(), nobody, nobody), 0);
+    // A file with two links.
+    writetext(dir / "first.csv", old);
+    std::filesystem::create_hard_link(dir / "first.csv", dir / "second.csv");
+    const ino_t linked = facts("first.csv").st_ino;
+    for (const char* name : {"link.csv", "private.csv", "first.csv"}) {
+        RunResult run = runtable(dir, {"export", "-o", name, samplenamefilename});
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << name;
+    }
+    EXPECT_TRUE(S_ISLNK(facts("link.csv").st_mode));
+    EXPECT_EQ(readtext(dir / "sub/target.csv"), table);
+    EXPECT_EQ(facts("private.csv").st_mode & 07777, 0600u);
+    EXPECT_EQ(facts("private.csv").st_uid, static_cast<uid_t>(nobody));
+    EXPECT_EQ(readtext(dir / "private.csv"), table);
+    EXPECT_EQ(readtext(dir / "second.csv"), table);
+    EXPECT_EQ(facts("first.csv").st_ino, linked);
+    EXPECT_EQ(facts("first.csv").st_nlink, 2u);
+
+    // A new file gets the file mask's bits.
+    MeasuredRun masked = measured(dir, "umask 027; $TABLE export -o masked.csv names.nam");
+    EXPECT_EQ(masked.status, 0) << masked.err;
+    EXPECT_EQ(facts("masked.csv").st_mode & 07777, 0640u);
+
+    // Standard output by its name, into a file and, for a user who may not
+    // make files in /dev, into a pipe.
+    MeasuredRun named = measured(dir, "$TABLE export -o /dev/stdout names.nam");
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, table);
+    TempDir captures;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    RunResult piped = runcommand(
+        dir, {"/bin/sh", "-c", std::string(PADO_TABLE) + " export -o /dev/stdout names.nam | cat"},
+        captures, {.uid = nobody});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, table);
+
+    // A character device, made here when the system lets this run make one.
+    if (getuid() == 0 && mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        RunResult device = runtable(dir, {"export", "-o", "device", samplenamefilename});
+        EXPECT_EQ(device.status, 0) << device.err;
+        EXPECT_TRUE(S_ISCHR(facts("device").st_mode));
+        EXPECT_EQ(facts("device").st_rdev, makedev(1, 3));
+    } else {
+        std::printf("(the character device case needs root and a file system that allows "
+                    "devices)\n");
+    }
+    // No file of the export's own is left anywhere.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+}
+
+TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string text = editedsheet(dir).text();
+    ASSERT_EQ(mkfifo((dir / "slow.csv").c_str(), 0600), 0);
+    // Opened for reading and writing, the FIFO has a writer that sends nothing;
+    // no child keeps it, or the import would wait for its own end of input.
+    int writer = open((dir / "slow.csv").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    TempDir captures;
+    std::fflush(nullptr);
+    pid_t import = fork();
+    if (import == 0) {
+        if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
+            !freopen((captures / "err").c_str(), "w", stderr))
+            _exit(120);
+        execl(PADO_TABLE, PADO_TABLE, "import", samplenamefilename, "slow.csv",
+              static_cast<char*>(nullptr));
+        _exit(123);
+    }
+    // Time for the import to start and wait on its input. A program that
+    // waits for the lock is let go after a while, so a fault fails the test
+    // rather than hanging it.
+    usleep(300'000);
+    bool done = false;
+    std::mutex guard;
+    std::condition_variable finished;
+    std::thread watchdog([&] {
+        std::unique_lock lock(guard);
+        if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
+            kill(import, SIGKILL);
+    });
+    auto start = std::chrono::steady_clock::now();
+    RunResult exported = runtable(dir, {"export", samplenamefilename});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    RunResult started = runheadless(dir, "press 624 192\n", {samplenamefilename});
+    EXPECT_EQ(started.status, 0) << started.err;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    {
+        std::lock_guard lock(guard);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+
+    ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(writer);
+    int status = 0;
+    waitpid(import, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << readtext(captures / "err");
+    std::filesystem::remove(dir / "slow.csv");
     EXPECT_TRUE(SavedFiles(dir) == expected);
 }
 
