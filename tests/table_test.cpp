@@ -1407,6 +1407,16 @@ TEST(TableProgramOnLinux, ImportsFromStandardInput) {
     EXPECT_EQ(run.err, "");
     std::filesystem::remove(dir / "sheet.csv");
     EXPECT_TRUE(SavedFiles(dir) == expected);
+
+    // From a terminal, which script(1) plays and ends at once, it first says
+    // how to end the input; from a pipe or file, as above, it says nothing.
+    if (std::filesystem::exists("/usr/bin/script")) {
+        MeasuredRun terminal =
+            measured(dir, "/usr/bin/script -qec \"$TABLE import names.nam -\" /dev/null");
+        EXPECT_TRUE(terminal.out.starts_with("pado-table: reading the table from standard input "
+                                             "(end it with Ctrl+D)\r\n"))
+            << terminal.out;
+    }
 }
 
 TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
