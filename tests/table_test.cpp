@@ -98,6 +98,12 @@ void makepair(const TempDir& a, const TempDir& b, GameVersion build,
     }
 }
 
+// What a first save of a fresh sample game writes besides the values, as
+// import --dry-run lists it.
+const std::string firstsavewrites = "would create pado.dta\n"
+                                    "would make gp.bak (the game as it is now)\n"
+                                    "would write gp.exe's tables (a first save marks them)\n";
+
 TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
     const struct {
         const char* text;
@@ -321,9 +327,25 @@ TEST(TableProgram, UsageHelpAndVersion) {
         {{"import", "--bom", "names.nam", "a.csv"}, 4, "", "unknown option \"--bom\" for import"},
         {{"import", "names.nam", "a.csv", "b.csv"}, 4, "", "usage: pado-table export"},
         {{"show", "names.nam"}, 4, "", "pado-table: unknown command \"show\"\nusage:"},
-        {{"--help", "names.nam"}, 4, "", "usage: pado-table export"},
         {{"--help"}, 0, "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n", ""},
         {{"--version"}, 0, "pado-table " PADO_VERSION "\n", ""},
+        // Help and the version, wherever they are asked for before "--".
+        {{"-h"}, 0, "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n", ""},
+        {{"-V"}, 0, "pado-table " PADO_VERSION "\n", ""},
+        {{"--help", "names.nam"}, 0, "usage: pado-table export", ""},
+        {{"export", "-h", "names.nam"}, 0, "usage: pado-table export", ""},
+        {{"import", "names.nam", "a.csv", "--version"}, 0, "pado-table " PADO_VERSION "\n", ""},
+        {{"export", "--", "-h"}, 6, "", "pado-table: cannot open the name file "},
+        {{"-x"}, 4, "", "pado-table: unknown command \"-x\"\nusage:"},
+        {{"export", "--output=", "names.nam"},
+         4,
+         "",
+         "pado-table: -o needs the name of the file to write\n"},
+        {{"export", "--output", "names.nam"}, 4, "", "usage: pado-table export"},
+        {{"import", "-o", "x.csv", "names.nam", "a.csv"},
+         4,
+         "",
+         "unknown option \"-o\" for import"},
     };
     for (const auto& c : cases) {
         RunResult run = runtable(dir, c.args);
@@ -337,6 +359,27 @@ TEST(TableProgram, UsageHelpAndVersion) {
         else
             EXPECT_EQ(run.err, "");
     }
+    // The output file in each of its spellings, and file names after "--"
+    // that look like options.
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    std::filesystem::copy_file(dir / samplenamefilename, dir / "-names.nam");
+    const std::vector<std::vector<std::string>> spellings = {
+        {"export", "-o", "a.csv", samplenamefilename},
+        {"export", "-ob.csv", samplenamefilename},
+        {"export", "--output=c.csv", samplenamefilename},
+        {"export", "--output", "d.csv", samplenamefilename},
+        {"export", "-o", "-e.csv", samplenamefilename},
+        {"export", "-o", "f.csv", "--", "-names.nam"},
+    };
+    for (const auto& args : spellings) {
+        RunResult run = runtable(dir, args);
+        EXPECT_EQ(run.status, 0) << args[2] << ": " << run.err;
+    }
+    for (const char* file : {"a.csv", "b.csv", "c.csv", "d.csv", "-e.csv", "f.csv"})
+        EXPECT_EQ(readtext(dir / file), table) << file;
+    RunResult dashed = runtable(dir, {"import", "--dry-run", "--", "-names.nam", "-e.csv"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, firstsavewrites);
     EXPECT_EQ(runtable(dir, {"--version"}).out, "pado-table 1.3.0\n");
     EXPECT_NE(runtable(dir, {"--help"}).out.find("--dry-run"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
@@ -743,11 +786,6 @@ TEST(TableProgram, FailedSaveGivesTheSavesCode) {
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }
 
-// What a first save of a fresh sample game writes besides the values, as
-// import --dry-run lists it.
-const std::string firstsavewrites = "would create pado.dta\n"
-                                    "would make gp.bak (the game as it is now)\n"
-                                    "would write gp.exe's tables (a first save marks them)\n";
 // The one edit every dialect case makes, as import --dry-run lists it.
 const std::string intendedchange = "team 5 (Meridian): performance 684 -> 700\n" + firstsavewrites;
 

@@ -122,13 +122,15 @@ constexpr const char* helptext =
     "version control or sharing. Run it in the game's directory, the one holding\n"
     "gp.exe; NAMEFILE is the name file the editor pado is started with.\n"
     "\n"
-    "  export          write the table as CSV to standard output\n"
-    "    -o FILE       write it to FILE instead (whole, or not at all)\n"
-    "    --bom         with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
-    "  import          apply FILE.csv (- for standard input) and save as pado's W\n"
-    "    --dry-run     list the changes the import would make, and write nothing\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n"
+    "  export              write the table as CSV to standard output\n"
+    "    -o, --output=FILE write it to FILE instead (whole, or not at all)\n"
+    "    --bom             with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
+    "  import              apply FILE.csv (- for standard input) and save as pado's W\n"
+    "    --dry-run         list the changes and files the import would write, and\n"
+    "                      write nothing\n"
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n"
+    "  --                  end the options: what follows are file names\n"
     "\n"
     "The file may separate its fields by commas, semicolons or tabs, and be UTF-8\n"
     "or UTF-16. Names are not imported: they come from the name file.\n";
@@ -138,37 +140,63 @@ struct Command {
     bool importing = false;
     bool bom = false;
     bool dryrun = false;
+    bool help = false;
+    bool version = false;
     std::string output;
     std::vector<std::string> operands;
 };
 
-// The command line, or false with the fault told.
+// The command line, or false with the fault told. A request for help or the
+// version, anywhere before "--", stands for the whole line.
 bool parsecommand(const std::vector<std::string>& args, Command& command) {
     if (args.empty())
         return false;
-    command.exporting = args[0] == "export";
-    command.importing = args[0] == "import";
+    const std::string& name = args[0];
+    command.help = name == "-h" || name == "--help";
+    command.version = name == "-V" || name == "--version";
+    if (command.help || command.version)
+        return true;
+    command.exporting = name == "export";
+    command.importing = name == "import";
     if (!command.exporting && !command.importing) {
-        std::fprintf(stderr, "pado-table: unknown command \"%s\"\n", args[0].c_str());
+        std::fprintf(stderr, "pado-table: unknown command \"%s\"\n", name.c_str());
         return false;
     }
+    auto needsoutput = [] {
+        std::fprintf(stderr, "pado-table: -o needs the name of the file to write\n");
+        return false;
+    };
+    bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (command.exporting && arg == "--bom") {
+        bool option = options && arg.size() > 1 && arg[0] == '-';
+        if (!option) {
+            command.operands.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "-h" || arg == "--help") {
+            command.help = true;
+            return true;
+        } else if (arg == "-V" || arg == "--version") {
+            command.version = true;
+            return true;
+        } else if (command.exporting && arg == "--bom") {
             command.bom = true;
-        } else if (command.exporting && arg == "-o" && i + 1 < args.size()) {
+        } else if (command.exporting && (arg == "-o" || arg == "--output")) {
+            // The next word is the file, whatever it looks like, as a shell's "> FILE" takes it.
+            if (i + 1 == args.size())
+                return needsoutput();
             command.output = args[++i];
-        } else if (command.exporting && arg == "-o") {
-            std::fprintf(stderr, "pado-table: -o needs the name of the file to write\n");
-            return false;
+        } else if (command.exporting && (arg.starts_with("--output=") || arg.starts_with("-o"))) {
+            command.output = arg.substr(arg.starts_with("-o") ? 2 : 9);
+            if (command.output.empty())
+                return needsoutput();
         } else if (command.importing && arg == "--dry-run") {
             command.dryrun = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "pado-table: unknown option \"%s\" for %s\n", arg.c_str(),
-                         args[0].c_str());
-            return false;
         } else {
-            command.operands.push_back(arg);
+            std::fprintf(stderr, "pado-table: unknown option \"%s\" for %s\n", arg.c_str(),
+                         name.c_str());
+            return false;
         }
     }
     return command.operands.size() == (command.exporting ? 1u : 2u);
@@ -552,17 +580,18 @@ int importcommand(const Command& command, const std::string& bytes) {
 }
 
 int run(const std::vector<std::string>& args) {
-    if (args.size() == 1 && args[0] == "--help") {
+    Command command;
+    bool parsed = parsecommand(args, command);
+    if (parsed && command.help) {
         std::fputs(usagetext, stdout);
         std::fputs(helptext, stdout);
-        return exitok;
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
-    if (args.size() == 1 && args[0] == "--version") {
+    if (parsed && command.version) {
         std::printf("pado-table %s\n", PADO_VERSION);
-        return exitok;
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
-    Command command;
-    if (!parsecommand(args, command)) {
+    if (!parsed) {
         std::fputs(usagetext, stderr);
         return exitusage;
     }
