@@ -12,6 +12,8 @@ team 5 to 700 and writes OUT.csv the way MODE's tool does by default:
                        Excel's "Unicode Text"
   pandas-float         pandas, every number column read as float (550.0)
   pandas-semicolon     pandas, float columns, sep=";" and decimal=","
+  pandas-index         pandas' default df.to_csv(path): the index as an
+                       unnamed first column
   libreoffice-semicolon, libreoffice-tab
                        LibreOffice headless --convert-to with the CSV
                        filter's separator option 59 (";") or 9 (tab)
@@ -44,7 +46,7 @@ def write_csv(rows, out, encoding="utf-8", **dialect):
         csv.writer(f, **dialect).writerows(rows)
 
 
-def with_pandas(source, out, **options):
+def with_pandas(source, out, index=False, **options):
     try:
         import pandas
     except ImportError:
@@ -53,7 +55,7 @@ def with_pandas(source, out, **options):
     types = {c: (str if c in NAMES else float) for c in header}
     frame = pandas.read_csv(source, dtype=types, keep_default_na=False)
     frame.loc[frame["team"] == float(TEAM), COLUMN] = float(VALUE)
-    frame.to_csv(out, index=False, **options)
+    frame.to_csv(out, index=index, **options)
 
 
 def with_libreoffice(source, out, separator):
@@ -89,6 +91,8 @@ def main():
         with_pandas(source, out)
     elif mode == "pandas-semicolon":
         with_pandas(source, out, sep=";", decimal=",")
+    elif mode == "pandas-index":
+        with_pandas(source, out, index=True)
     elif mode == "libreoffice-semicolon":
         with_libreoffice(source, out, 59)
     elif mode == "libreoffice-tab":

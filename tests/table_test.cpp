@@ -125,11 +125,11 @@ TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
         {"\"two\nlines\",b\nc,d\n", {"1:two\nlines|b", "3:c|d"}, {}},
         {"a\rb,c\rd\r\n\re\n", {"1:a", "2:b|c", "3:d", "5:e"}, {}},
         {"\"x\ry\"\r2\r", {"1:x\ry", "3:2"}, {}},
-        {"a\"b,c\nd\n", {"2:d"}, {1}},
+        {"a\"b,c\nd\n", {"1:a\"b|c", "2:d"}, {}},
         {"\"a\"b,c\nd\n", {"2:d"}, {1}},
         {"x\n\"a\nb\"c,d\ne\n", {"1:x", "4:e"}, {3}},
         {"a\n\"open,b\nc\n", {"1:a"}, {2}},
-        {"a\"\nb\"\nc\n", {"3:c"}, {1, 2}},
+        {"a\"\nb\"\nc\n", {"1:a\"", "2:b\"", "3:c"}, {}},
         {"", {}, {}},
     };
     for (const auto& c : cases) {
@@ -656,6 +656,19 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
     auto with = [&](int line, const std::string& from, const std::string& to) {
         return join(replaceinline(original, line, from, to));
     };
+    auto semicolonrows = [&] {
+        std::vector<std::string> rows = original;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            std::replace(rows[i].begin(), rows[i].end(), ',', ';');
+        return join(rows);
+    };
+    // An unnamed first column counting the rows from 1.
+    auto prefixed = [&] {
+        std::vector<std::string> rows = original;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].insert(0, i ? std::to_string(i) + "," : ",");
+        return rows;
+    };
     const struct {
         const char* name;
         std::string text;
@@ -702,9 +715,9 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          {"bad.csv:3: q1 of team 2: \"\" is not a number\n"}},
         {"short row", with(4, ",159", ""), 10, {"bad.csv:4: 26 fields where the header has 27\n"}},
         {"bad quoting",
-         with(7, "Brackwater", "Brack\"water"),
+         with(7, "Brackwater", "\"Brack\"water"),
          10,
-         {"bad.csv:7: quote inside a field that does not start with one\n",
+         {"bad.csv:7: text after the closing quote of a field\n",
           "bad.csv:21: no row for team 6\n"}},
         {"several at once",
          with(2, ",7,", ",x,") + "junk\n",
@@ -717,6 +730,31 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          {"bad.csv:3: driver number 7 of team 2 seat 1 is also the number of team 1 seat 1 "
           "(line 2)\n"}},
         {"empty file", "", 10, {"bad.csv:1: no header line\n"}},
+        {"byte order mark read as Latin-1",
+         "\xC3\xAF\xC2\xBB\xC2\xBF" + exported,
+         10,
+         {"bad.csv:1: unknown column \"\u00ef\u00bb\u00bfteam\"; the file was read as Latin-1 "
+          "(Windows-1252) at some point, which made its UTF-8 byte order mark "
+          "\"\u00ef\u00bb\u00bf\": open the export as UTF-8 (in LibreOffice, choose the "
+          "character set \"Unicode (UTF-8)\") and save it again\n",
+          "bad.csv:1: no column \"team\"\n"}},
+        {"header and rows separated differently",
+         semicolonrows(),
+         10,
+         {"bad.csv:2: the header line separates its fields by commas but the rows by "
+          "semicolons; save the file with one separator throughout\n"}},
+        {"decimal commas in a comma-separated file",
+         join(replaceinline(replaceinline(original, 6, ",684,", ",\"700,00\","), 7, ",190,",
+                            ",\"190,00\",")),
+         10,
+         {"bad.csv:6: performance of team 5: \"700,00\" is not a number (it has a decimal "
+          "comma, in a file whose fields are separated by commas: save it with semicolons as "
+          "the separator, or without decimals)\n",
+          "bad.csv:7: performance of team 6: \"190,00\" is not a number\n"}},
+        {"an unnamed first column that is no index",
+         join(replaceinline(prefixed(), 4, "3,3,", "7,3,")),
+         10,
+         {"bad.csv:1: unknown column \"\"\n"}},
     };
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     for (const auto& c : cases) {
@@ -840,18 +878,18 @@ SavedFiles intendedsave() {
 // that one change and writes nothing, and the import saves what the plain
 // file's import saves.
 void expectintendedchange(const TempDir& dir, const std::string& file, const std::string& name,
-                          const SavedFiles& expected) {
+                          const SavedFiles& expected, const std::string& warnings = "") {
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     RunResult dry = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
     EXPECT_EQ(dry.status, 0) << name << ": " << dry.err;
     EXPECT_EQ(dry.out, intendedchange) << name;
-    EXPECT_EQ(dry.err, "") << name;
+    EXPECT_EQ(dry.err, warnings) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << name;
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game) << name;
     RunResult run = runtable(dir, {"import", samplenamefilename, file});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out, "") << name;
-    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.err, warnings) << name;
     std::filesystem::remove(dir / file);
     EXPECT_TRUE(SavedFiles(dir) == expected) << name;
 }
@@ -888,9 +926,18 @@ TEST(TableProgram, SpreadsheetDialectsImportWithTheIntendedChangeOnly) {
         text.insert(text.find('\n') + 1, blankrow + "\n\n" + blankrow + "\r\n");
         return text + blankrow + "\n\n";
     };
+    // An unnamed first column counting the rows, as pandas writes its index.
+    auto indexedsheet = [](Sheet sheet, int from) {
+        sheet.header.insert(sheet.header.begin(), "");
+        for (std::size_t i = 0; i < sheet.rows.size(); ++i)
+            sheet.rows[i].insert(sheet.rows[i].begin(), std::to_string(from + i));
+        return sheet;
+    };
+    auto indexed = [&](const Sheet& sheet, int from) { return indexedsheet(sheet, from).text(); };
     const struct {
         const char* name;
         std::function<std::string(const Sheet&)> make;
+        std::string warnings{};
     } cases[] = {
         {"commas, LF", [&](const Sheet& s) { return sheettext(s, ',', "\n"); }},
         {"commas, CRLF, byte order mark",
@@ -914,12 +961,30 @@ TEST(TableProgram, SpreadsheetDialectsImportWithTheIntendedChangeOnly) {
         {"whole decimals with commas, tabs",
          [&](const Sheet& s) { return sheettext(decimals(s, ",00"), '\t', "\n"); }},
         {"empty rows", [&](const Sheet& s) { return emptyrows(s); }},
+        {"Excel's sep= line, semicolons",
+         [&](const Sheet& s) { return "sep=;\r\n" + sheettext(s, ';', "\r\n"); }},
+        {"Excel's sep= line, commas", [&](const Sheet& s) { return "sep=,\n" + s.text(); }},
+        {"pandas' index from 0", [&](const Sheet& s) { return indexed(s, 0); },
+         "sheet.csv:1: warning: the first column has no name and holds 0..19 (a row index, as "
+         "pandas writes one): it is ignored\n"},
+        {"an index from 1, tabs",
+         [&](const Sheet& s) { return sheettext(indexedsheet(s, 1), '\t', "\n"); },
+         "sheet.csv:1: warning: the first column has no name and holds 1..20 (a row index, as "
+         "pandas writes one): it is ignored\n"},
+        {"a quote inside an unquoted name",
+         [&](const Sheet& s) {
+             std::string text = s.text();
+             text.replace(text.find("Meridian"), 8, "Meri\"dian");
+             return text;
+         },
+         "sheet.csv:6: warning: name of team 5 is \"Meri\"dian\" but \"Meridian\" in names.nam; "
+         "names are not imported, they come from the name file\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "sheet.csv", c.make(editedsheet(dir)));
-        expectintendedchange(dir, "sheet.csv", c.name, expected);
+        expectintendedchange(dir, "sheet.csv", c.name, expected, c.warnings);
     }
 }
 
@@ -1362,7 +1427,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     for (char& c : nonul)
         if (c == '\0')
             c = 'z';
-    writetext(dir / "nonul.csv", nonul);
+    // Under a header, so every line of it is read as a row.
+    writetext(dir / "nonul.csv", "team,performance\n" + nonul);
     writetext(dir / "pipes.csv", "team|name|performance\n1|Kestrel|550\n");
     const std::string nomessage =
         "pado-table: nomark.csv: it holds NUL bytes as UTF-16 does, but has no "
@@ -1648,7 +1714,12 @@ void expecttoolsdialects(const std::vector<std::string>& modes) {
             skipped += " " + mode;
             continue;
         }
-        expectintendedchange(dir, "sheet.csv", mode, expected);
+        // pandas' index is ignored, and said to be.
+        expectintendedchange(dir, "sheet.csv", mode, expected,
+                             mode == "pandas-index"
+                                 ? "sheet.csv:1: warning: the first column has no name and holds "
+                                   "0..19 (a row index, as pandas writes one): it is ignored\n"
+                                 : "");
     }
     if (!skipped.empty())
         GTEST_SKIP() << "not installed:" << skipped;
@@ -1659,7 +1730,7 @@ TEST(TableDialects, PythonCsvModule) {
 }
 
 TEST(TableDialects, PandasWithFloatColumns) {
-    expecttoolsdialects({"pandas-float", "pandas-semicolon"});
+    expecttoolsdialects({"pandas-float", "pandas-semicolon", "pandas-index"});
 }
 
 TEST(TableDialects, LibreOfficeConvertTo) {

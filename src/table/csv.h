@@ -69,7 +69,9 @@ char detectseparator(std::string_view text);
 
 // Reads text record by record and hands each to onrecord. Empty lines are
 // passed over, and a UTF-8 byte order mark at the very start is dropped. A
-// record with a quoting fault is reported in problems and left out; reading
+// quote inside a field that does not start with one is kept as a character.
+// A record with a quoting fault (a quoted field not closed, or text after
+// its closing quote) is reported in problems and left out; reading
 // goes on with the next line, so one run finds every fault. Of each record
 // at most keptfields fields are kept.
 void readcsv(std::string_view text, char separator, CsvProblems& problems,

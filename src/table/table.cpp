@@ -266,6 +266,66 @@ std::string teamlabel(const TeamTable& table, int index) {
     return name.empty() ? label : label + " (" + name + ")";
 }
 
+// The separators that stand outside quotes on one line, from at to its end;
+// at is left just past the line end.
+struct SeparatorCount {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    std::size_t tabs = 0;
+};
+SeparatorCount countseparators(std::string_view text, std::size_t& at) {
+    SeparatorCount count;
+    bool inquotes = false;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '"')
+            inquotes = !inquotes;
+        else if (inquotes)
+            continue;
+        else if (c == '\n' || c == '\r')
+            break;
+        count.commas += c == ',';
+        count.semicolons += c == ';';
+        count.tabs += c == '\t';
+    }
+    while (at < text.size() && (text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    return count;
+}
+
+const char* separatorname(char separator) {
+    return separator == ',' ? "commas" : separator == ';' ? "semicolons" : "tabs";
+}
+
+// When the header's separator does not stand in the first row at all but
+// another does: one message that names both, rather than a fault for every
+// row, told at the row's line. Empty when the lines agree.
+std::string mixedseparators(std::string_view text, char header, int& line) {
+    std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < text.size() && (text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    countseparators(text, at);
+    line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        line +=
+            text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    SeparatorCount row = countseparators(text, at);
+    auto of = [&](char separator) {
+        return separator == ',' ? row.commas : separator == ';' ? row.semicolons : row.tabs;
+    };
+    if (of(header) > 0)
+        return {};
+    for (char other : {',', ';', '\t'})
+        if (other != header && of(other) > 0)
+            return std::string("the header line separates its fields by ") + separatorname(header) +
+                   " but the rows by " + separatorname(other) +
+                   "; save the file with one separator throughout";
+    return {};
+}
+
+// A UTF-8 byte order mark read as Windows-1252 and written back as UTF-8.
+constexpr std::string_view latin1mark = "\xC3\xAF\xC2\xBB\xC2\xBF";
+
 // A header wider than this is no team table; fields past it are counted, not kept.
 constexpr std::size_t widestheader = 64;
 
@@ -285,6 +345,13 @@ struct Importer {
     int lastline = 0;
     std::vector<int> columns;
     int teamfield = -1;
+    // An unnamed first column, as pandas writes its index: taken for one
+    // while its values count 0, 1, 2... or 1, 2, 3... row by row.
+    bool indexcolumn = false;
+    bool indexholds = true;
+    long indexstart = -1;
+    int rowsread = 0;
+    bool toldcomma = false;
     // The names of each team's row as the file has them, by name column.
     std::string rownames[teamcount][3];
     bool hasname[3] = {};
@@ -292,6 +359,7 @@ struct Importer {
     void add(int line, std::string what) { outcome.problems.add(line, std::move(what)); }
     void header(const CsvRecord& record);
     void row(const CsvRecord& record);
+    void checkindex();
     void missingteams();
     void warnnames();
     void warnratings();
@@ -310,7 +378,19 @@ void Importer::header(const CsvRecord& record) {
     int known = 0;
     for (const std::string& text : record.fields) {
         int found = columnnamed(text);
-        if (found < 0)
+        if (found < 0 && columns.empty() && trimmed(text).empty() && record.fields.size() > 1) {
+            indexcolumn = true;
+            columns.push_back(found);
+            continue;
+        }
+        if (found < 0 && columns.empty() && text.starts_with(latin1mark))
+            add(record.line,
+                "unknown column " + showfield(text) +
+                    "; the file was read as Latin-1 (Windows-1252) at some point, which made its "
+                    "UTF-8 byte order mark \"\u00ef\u00bb\u00bf\": open the export as UTF-8 "
+                    "(in LibreOffice, choose the character set \"Unicode (UTF-8)\") and save "
+                    "it again");
+        else if (found < 0)
             add(record.line, "unknown column " + showfield(text));
         else if (named[found])
             add(record.line, "column " + showfield(trimmed(text)) + " given twice");
@@ -364,6 +444,14 @@ void Importer::row(const CsvRecord& record) {
             outcome.teamline[number - 1] = line;
         return;
     }
+    if (indexcolumn) {
+        long index = 0;
+        bool counted = parsenumber(record.fields[0], false, index) == Parsed::number;
+        if (indexstart < 0 && counted && (index == 0 || index == 1))
+            indexstart = index;
+        indexholds = indexholds && counted && index == indexstart + rowsread;
+    }
+    ++rowsread;
     const std::string& teamtext = record.fields[teamfield];
     if (!teamnumber(teamtext)) {
         add(line, "team " + showfield(teamtext) + " is not a number");
@@ -396,9 +484,18 @@ void Importer::row(const CsvRecord& record) {
         long value = 0;
         Parsed parsed = parsenumber(fieldtext, decimalcomma, value);
         if (parsed != Parsed::number) {
-            add(line,
-                where + ": " + showfield(fieldtext) +
-                    (parsed == Parsed::notwhole ? " is not a whole number" : " is not a number"));
+            std::string why =
+                parsed == Parsed::notwhole ? " is not a whole number" : " is not a number";
+            // A spreadsheet of a locale with decimal commas, told to
+            // separate by commas, quotes every number it writes with one.
+            long ignored = 0;
+            if (!decimalcomma && !toldcomma && fieldtext.find(',') != std::string::npos &&
+                parsenumber(fieldtext, true, ignored) != Parsed::notnumber) {
+                toldcomma = true;
+                why += " (it has a decimal comma, in a file whose fields are separated by commas: "
+                       "save it with semicolons as the separator, or without decimals)";
+            }
+            add(line, where + ": " + showfield(fieldtext) + why);
             continue;
         }
         ValueField field = valuefield(column);
@@ -413,6 +510,21 @@ void Importer::row(const CsvRecord& record) {
         }
         field.set(team, value);
     }
+}
+
+// The unnamed first column is ignored when it holds an index; else it is
+// one more column pado-table does not know.
+void Importer::checkindex() {
+    if (!indexcolumn)
+        return;
+    if (indexholds && indexstart >= 0 && rowsread > 0) {
+        outcome.warnings.add(headerline, "the first column has no name and holds " +
+                                             std::to_string(indexstart) + ".." +
+                                             std::to_string(indexstart + rowsread - 1) +
+                                             " (a row index, as pandas writes one): it is ignored");
+        return;
+    }
+    add(headerline, "unknown column \"\"");
 }
 
 // The teams without a row, in one message at the last record, with runs
@@ -564,7 +676,21 @@ bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcom
         outcome.problems.add(0, problem);
         return false;
     }
-    outcome.dialect.separator = detectseparator(text);
+    // Excel's "sep=;" first line names the separator; the line itself is
+    // left blank, so the lines keep their numbers.
+    std::size_t sepline = text.starts_with("sep=") ? text.find_first_of("\r\n") : text.npos;
+    if (sepline == 5 || (text.starts_with("sep=") && text.size() == 5)) {
+        outcome.dialect.separator = text[4];
+        text.erase(0, 5);
+    } else {
+        outcome.dialect.separator = detectseparator(text);
+        int rowline = 0;
+        std::string mixed = mixedseparators(text, outcome.dialect.separator, rowline);
+        if (!mixed.empty()) {
+            outcome.problems.add(rowline, mixed);
+            return false;
+        }
+    }
 
     Importer importer(table, outcome, names);
     std::memcpy(importer.edited, table, sizeof importer.edited);
@@ -600,6 +726,7 @@ bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcom
     }
     if (importer.stopped)
         return false;
+    importer.checkindex();
     importer.missingteams();
     if (!outcome.problems.empty())
         return false;
