@@ -7,6 +7,7 @@
 #include "files/save.h"
 #include "files/settings.h"
 #include "samplegame.h"
+#include "screen/cartables.h"
 #include "table/csv.h"
 #include "table/table.h"
 #include "table/unchanged.h"
@@ -1600,6 +1601,55 @@ TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
     // No file of the export's own is left anywhere.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
         EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+}
+
+TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
+    TempDir dir, temporary;
+    makesamplegame(dir);
+    // The workbook's own temporary file goes where TMPDIR says, and away.
+    MeasuredRun named =
+        measured(dir, "TMPDIR=" + temporary.path + " $TABLE export -o season.XLSX names.nam");
+    if (named.err.find("built without workbooks") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libxlsxwriter";
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path));
+    const std::string workbook = readtext(dir / "season.XLSX");
+    EXPECT_TRUE(workbook.starts_with("PK\x03\x04"));
+    RunResult piped = runtable(dir, {"export", "--xlsx", samplenamefilename});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out.starts_with("PK\x03\x04"));
+
+    auto part = [&](const std::string& name) {
+        return measured(dir, "unzip -p season.XLSX " + name).out;
+    };
+    if (std::filesystem::exists("/usr/bin/unzip")) {
+        EXPECT_NE(part("xl/workbook.xml").find("<sheet name=\"teams\""), std::string::npos);
+        const std::string sheet = part("xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
+        // Every column but the team and the names, with the import's range.
+        EXPECT_EQ(count(sheet, "<dataValidation "), 23);
+        EXPECT_NE(sheet.find("<formula1>100</formula1><formula2>999</formula2>"),
+                  std::string::npos);
+        // Team 1's colour1 is 182; its fill is that palette entry.
+        const PaletteEntry& entry = GamePalette[182];
+        char rgb[16];
+        std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", (entry.red * 255 + 31) / 63,
+                      (entry.green * 255 + 31) / 63, (entry.blue * 255 + 31) / 63);
+        EXPECT_NE(part("xl/styles.xml").find(std::string("fgColor rgb=\"") + rgb),
+                  std::string::npos)
+            << rgb;
+    }
+    // gnumeric reads it back as the same table.
+    if (std::filesystem::exists("/usr/bin/ssconvert")) {
+        MeasuredRun converted = measured(dir, "ssconvert season.XLSX back.csv");
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        RunResult back = runtable(dir, {"import", "--dry-run", samplenamefilename, "back.csv"});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out, firstsavewrites);
+        EXPECT_EQ(back.err, "");
+    }
 }
 
 TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {

@@ -20,7 +20,9 @@
 #include "table/output.h"
 #include "table/table.h"
 #include "table/unchanged.h"
+#include "table/workbook.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,10 @@ void closefd(int fd) {
 void binaryinput() {
     _setmode(_fileno(stdin), _O_BINARY);
 }
+void binaryoutput() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 bool inputisterminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
@@ -88,6 +94,7 @@ void closefd(int fd) {
     close(fd);
 }
 void binaryinput() {}
+void binaryoutput() {}
 bool inputisterminal() {
     return isatty(0) != 0;
 }
@@ -112,7 +119,7 @@ constexpr ExitCode exitjournal = 15;
 constexpr std::size_t largestcsv = 1024 * 1024;
 constexpr std::size_t readbuffer = 64 * 1024;
 
-constexpr const char* usagetext = "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n"
+constexpr const char* usagetext = "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n"
                                   "       pado-table import [--dry-run] NAMEFILE FILE.csv\n"
                                   "       pado-table --help | --version\n";
 
@@ -125,6 +132,7 @@ constexpr const char* helptext =
     "  export              write the table as CSV to standard output\n"
     "    -o, --output=FILE write it to FILE instead (whole, or not at all)\n"
     "    --bom             with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
+    "    --xlsx            as an Excel workbook (implied by -o NAME.xlsx)\n"
     "  import              apply FILE.csv (- for standard input) and save as pado's W\n"
     "    --dry-run         list the changes and files the import would write, and\n"
     "                      write nothing\n"
@@ -139,6 +147,7 @@ struct Command {
     bool exporting = false;
     bool importing = false;
     bool bom = false;
+    bool xlsx = false;
     bool dryrun = false;
     bool help = false;
     bool version = false;
@@ -182,6 +191,8 @@ bool parsecommand(const std::vector<std::string>& args, Command& command) {
             return true;
         } else if (command.exporting && arg == "--bom") {
             command.bom = true;
+        } else if (command.exporting && arg == "--xlsx") {
+            command.xlsx = true;
         } else if (command.exporting && (arg == "-o" || arg == "--output")) {
             // The next word is the file, whatever it looks like, as a shell's "> FILE" takes it.
             if (i + 1 == args.size())
@@ -199,6 +210,12 @@ bool parsecommand(const std::vector<std::string>& args, Command& command) {
             return false;
         }
     }
+    // A workbook by its name, as spreadsheets name them.
+    std::string suffix =
+        command.output.size() >= 5 ? command.output.substr(command.output.size() - 5) : "";
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    command.xlsx = command.xlsx || suffix == ".xlsx";
     return command.operands.size() == (command.exporting ? 1u : 2u);
 }
 
@@ -414,7 +431,15 @@ bool checkearliersave() {
 }
 
 int exportcommand(const Command& command) {
-    std::string text = exporttable(teamtable, command.bom);
+    std::string text;
+    if (!command.xlsx) {
+        text = exporttable(teamtable, command.bom);
+    } else if (std::string reason; !workbookbytes(teamtable, text, reason)) {
+        fail("cannot make the workbook: " + reason);
+        return exitoutput;
+    }
+    if (command.xlsx && command.output.empty())
+        binaryoutput();
     if (!command.output.empty()) {
         std::string reason;
         if (writeoutput(command.output, text, reason))

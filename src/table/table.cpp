@@ -643,6 +643,41 @@ std::string cp437toutf8(const char* bytes, std::size_t size) {
     return text;
 }
 
+std::vector<TableColumn> tablecolumns() {
+    std::vector<TableColumn> columns;
+    for (int column = 0; column < columncount; ++column) {
+        TableColumn described{columnname(column), isname(column), column >= columncolour1, 1,
+                              teamcount};
+        if (column != columnteam && !isname(column)) {
+            ValueField field = valuefield(column);
+            described.low = field.low;
+            described.high = field.high;
+        }
+        columns.push_back(described);
+    }
+    return columns;
+}
+
+std::vector<std::string> tablerow(const TeamTable& table, int index, bool guardformulas) {
+    const TeamRecord& team = table[index];
+    auto name = [&](const char* bytes, std::size_t size) {
+        return guardformulas ? exportedname(bytes, size) : cp437toutf8(bytes, size);
+    };
+    std::vector<std::string> fields(columncount);
+    for (int column = 0; column < columncount; ++column) {
+        if (column == columnteam)
+            fields[column] = std::to_string(index + 1);
+        else if (column == columnteamname)
+            fields[column] = name(team.teamname, sizeof team.teamname);
+        else if (column == columndriver1 || column == columndriver2)
+            fields[column] =
+                name(team.drivername[column == columndriver2], sizeof team.drivername[0]);
+        else
+            fields[column] = std::to_string(valuefield(column).get(team));
+    }
+    return fields;
+}
+
 std::string exporttable(const TeamTable& table, bool forexcel) {
     const std::string_view lineend = forexcel ? "\r\n" : "\n";
     std::vector<std::string> fields;
@@ -650,21 +685,8 @@ std::string exporttable(const TeamTable& table, bool forexcel) {
         fields.push_back(columnname(column));
     std::string text = forexcel ? "\xEF\xBB\xBF" : "";
     text += csvline(fields, lineend);
-    for (int index = 0; index < teamcount; ++index) {
-        const TeamRecord& team = table[index];
-        for (int column = 0; column < columncount; ++column) {
-            if (column == columnteam)
-                fields[column] = std::to_string(index + 1);
-            else if (column == columnteamname)
-                fields[column] = exportedname(team.teamname, sizeof team.teamname);
-            else if (column == columndriver1 || column == columndriver2)
-                fields[column] = exportedname(team.drivername[column == columndriver2],
-                                              sizeof team.drivername[0]);
-            else
-                fields[column] = std::to_string(valuefield(column).get(team));
-        }
-        text += csvline(fields, lineend);
-    }
+    for (int index = 0; index < teamcount; ++index)
+        text += csvline(tablerow(table, index, true), lineend);
     return text;
 }
 
