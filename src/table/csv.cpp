@@ -139,13 +139,13 @@ void appendutf8(std::string& text, char32_t code) {
     }
 }
 
-void CsvProblems::add(int line, std::string what) {
+void CsvProblems::add(int line, std::string what, int field) {
     std::size_t found = total++;
     auto later = [](const Kept& a, const Kept& b) {
         return a.problem.line != b.problem.line ? a.problem.line < b.problem.line
                                                 : a.found < b.found;
     };
-    Kept next{found, {line, std::move(what)}};
+    Kept next{found, {line, std::move(what), field}};
     if (kept.size() < limit) {
         kept.push_back(std::move(next));
         std::push_heap(kept.begin(), kept.end(), later);

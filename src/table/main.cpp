@@ -18,6 +18,7 @@
 #include "files/save.h"
 #include "files/settings.h"
 #include "table/output.h"
+#include "table/spreadsheet.h"
 #include "table/table.h"
 #include "table/unchanged.h"
 #include "table/workbook.h"
@@ -502,12 +503,20 @@ bool readcsvfile(const std::string& path, const std::string& shownname, std::str
     return true;
 }
 
+// Faults or warnings as FILE:LINE: what, or for a spreadsheet's own file as
+// FILE:SHEET!CELL: what (FILE:SHEET, row N: for a whole row).
 void report(const std::string& name, const CsvProblems& problems, const char* kind,
-            const char* more) {
+            const char* more, const ImportOutcome& outcome) {
     for (const CsvProblem& problem : problems.listed()) {
+        std::string where = name + ":" + std::to_string(problem.line);
+        if (outcome.spreadsheet && problem.field >= 0)
+            where = name + ":" + outcome.sheetname + "!" +
+                    columnletters(static_cast<std::size_t>(problem.field)) +
+                    std::to_string(problem.line);
+        else if (outcome.spreadsheet)
+            where = name + ":" + outcome.sheetname + ", row " + std::to_string(problem.line);
         if (problem.line > 0)
-            std::fprintf(stderr, "%s:%d: %s%s\n", name.c_str(), problem.line, kind,
-                         problem.what.c_str());
+            std::fprintf(stderr, "%s: %s%s\n", where.c_str(), kind, problem.what.c_str());
         else
             std::fprintf(stderr, "pado-table: %s: %s\n", name.c_str(), problem.what.c_str());
     }
@@ -553,9 +562,9 @@ int importcommand(const Command& command, const std::string& bytes) {
     std::memcpy(before, teamtable, sizeof before);
     ImportOutcome outcome;
     bool accepted = importtable(bytes, teamtable, outcome, namesource(namepath));
-    report(shownname, outcome.warnings, "warning: ", "warnings");
+    report(shownname, outcome.warnings, "warning: ", "warnings", outcome);
     if (!accepted) {
-        report(shownname, outcome.problems, "", "faults");
+        report(shownname, outcome.problems, "", "faults", outcome);
         return exitcsv;
     }
     // The save's own test decides; the listing names the seats.
@@ -565,7 +574,7 @@ int importcommand(const Command& command, const std::string& bytes) {
             clashes.add(clash.line, std::move(clash.what));
         if (clashes.empty())
             clashes.add(0, "two seats share a driver number");
-        report(shownname, clashes, "", "faults");
+        report(shownname, clashes, "", "faults", outcome);
         return exitduplicates;
     }
     std::vector<std::string> changes = tablechanges(before, teamtable);

@@ -3,6 +3,7 @@
 
 #include "edit/values.h"
 #include "files/gametables.h"
+#include "table/spreadsheet.h"
 
 #include <cctype>
 #include <cstdint>
@@ -356,7 +357,9 @@ struct Importer {
     std::string rownames[teamcount][3];
     bool hasname[3] = {};
 
-    void add(int line, std::string what) { outcome.problems.add(line, std::move(what)); }
+    void add(int line, std::string what, int field = -1) {
+        outcome.problems.add(line, std::move(what), field);
+    }
     void header(const CsvRecord& record);
     void row(const CsvRecord& record);
     void checkindex();
@@ -391,7 +394,7 @@ void Importer::header(const CsvRecord& record) {
                     "(in LibreOffice, choose the character set \"Unicode (UTF-8)\") and save "
                     "it again");
         else if (found < 0)
-            add(record.line, "unknown column " + showfield(text));
+            add(record.line, "unknown column " + showfield(text), static_cast<int>(columns.size()));
         else if (named[found])
             add(record.line, "column " + showfield(trimmed(text)) + " given twice");
         else
@@ -495,7 +498,7 @@ void Importer::row(const CsvRecord& record) {
                 why += " (it has a decimal comma, in a file whose fields are separated by commas: "
                        "save it with semicolons as the separator, or without decimals)";
             }
-            add(line, where + ": " + showfield(fieldtext) + why);
+            add(line, where + ": " + showfield(fieldtext) + why, static_cast<int>(f));
             continue;
         }
         ValueField field = valuefield(column);
@@ -503,9 +506,11 @@ void Importer::row(const CsvRecord& record) {
         // The loaded value stays acceptable even where it lies outside
         // the range, so an unchanged export always reads back.
         if (value != loaded && (value < field.low || value > field.high)) {
-            add(line, where + ": " + showvalue(trimmed(fieldtext)) + " is outside " +
-                          std::to_string(field.low) + ".." + std::to_string(field.high) +
-                          " (it was " + std::to_string(loaded) + ")");
+            add(line,
+                where + ": " + showvalue(trimmed(fieldtext)) + " is outside " +
+                    std::to_string(field.low) + ".." + std::to_string(field.high) + " (it was " +
+                    std::to_string(loaded) + ")",
+                static_cast<int>(f));
             continue;
         }
         field.set(team, value);
@@ -690,30 +695,11 @@ std::string exporttable(const TeamTable& table, bool forexcel) {
     return text;
 }
 
-bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcome,
-                 const NameSource& names) {
-    std::string text;
-    std::string problem;
-    if (!decodetext(bytes, text, outcome.dialect, problem)) {
-        outcome.problems.add(0, problem);
-        return false;
-    }
-    // Excel's "sep=;" first line names the separator; the line itself is
-    // left blank, so the lines keep their numbers.
-    std::size_t sepline = text.starts_with("sep=") ? text.find_first_of("\r\n") : text.npos;
-    if (sepline == 5 || (text.starts_with("sep=") && text.size() == 5)) {
-        outcome.dialect.separator = text[4];
-        text.erase(0, 5);
-    } else {
-        outcome.dialect.separator = detectseparator(text);
-        int rowline = 0;
-        std::string mixed = mixedseparators(text, outcome.dialect.separator, rowline);
-        if (!mixed.empty()) {
-            outcome.problems.add(rowline, mixed);
-            return false;
-        }
-    }
+namespace {
 
+// The records of text, separated as outcome.dialect says, applied to table.
+bool importtext(const std::string& text, TeamTable& table, ImportOutcome& outcome,
+                const NameSource& names) {
     Importer importer(table, outcome, names);
     std::memcpy(importer.edited, table, sizeof importer.edited);
     importer.decimalcomma = outcome.dialect.separator != ',';
@@ -756,6 +742,62 @@ bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcom
     importer.warnratings();
     std::memcpy(table, importer.edited, sizeof importer.edited);
     return true;
+}
+
+// A sheet's rows as comma-separated lines, one per row, so a fault's line
+// is its row; line ends inside a cell become spaces, which keeps it so.
+bool importrows(const SheetRows& sheet, TeamTable& table, ImportOutcome& outcome,
+                const NameSource& names) {
+    std::string text;
+    for (const std::vector<std::string>& row : sheet.rows) {
+        std::vector<std::string> fields = row;
+        for (std::string& field : fields)
+            for (char& c : field)
+                if (c == '\r' || c == '\n')
+                    c = ' ';
+        text += fields.empty() ? "\n" : csvline(fields);
+    }
+    outcome.dialect.separator = ',';
+    return importtext(text, table, outcome, names);
+}
+
+} // namespace
+
+bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcome,
+                 const NameSource& names) {
+    std::string text;
+    std::string problem;
+    if (isspreadsheetfile(bytes)) {
+        SheetRows sheet;
+        if (!readspreadsheet(bytes, sheet, problem)) {
+            outcome.problems.add(0, problem);
+            return false;
+        }
+        outcome.spreadsheet = true;
+        outcome.sheetname = sheet.sheetname;
+        return importrows(sheet, table, outcome, names);
+    }
+    if (!decodetext(bytes, text, outcome.dialect, problem)) {
+        outcome.problems.add(0, problem);
+        return false;
+    }
+    // Excel's "sep=;" first line names the separator; the line itself is
+    // left blank, so the lines keep their numbers.
+    std::size_t sepline = text.starts_with("sep=") ? text.find_first_of("\r\n") : text.npos;
+    if (sepline == 5 || (text.starts_with("sep=") && text.size() == 5)) {
+        outcome.dialect.separator = text[4];
+        text.erase(0, 5);
+    } else {
+        outcome.dialect.separator = detectseparator(text);
+        int rowline = 0;
+        std::string mixed = mixedseparators(text, outcome.dialect.separator, rowline);
+        if (!mixed.empty()) {
+            outcome.problems.add(rowline, mixed);
+            return false;
+        }
+    }
+
+    return importtext(text, table, outcome, names);
 }
 
 std::vector<std::string> tablechanges(const TeamTable& before, const TeamTable& after) {

@@ -47,6 +47,10 @@ struct NameSource {
 // What an import found.
 struct ImportOutcome {
     CsvDialect dialect;
+    // For a spreadsheet's own file (.xlsx, .ods): its first sheet's name;
+    // lines are then its rows and fields its columns.
+    bool spreadsheet = false;
+    std::string sheetname;
     // Faults: with any, the table is left as it was.
     CsvProblems problems;
     // Names that differ from the name file's, and ratings set where the game
@@ -56,7 +60,8 @@ struct ImportOutcome {
     int teamline[teamcount] = {};
 };
 
-// Applies the file's bytes to table. The separator (comma, semicolon or tab)
+// Applies the file's bytes to table. A spreadsheet's own file (.xlsx or
+// .ods, by its content) is read by its first sheet. The separator (comma, semicolon or tab)
 // is the header line's, and a UTF-16 file with a byte order mark is read as
 // such. Header names match without regard to case or surrounding spaces. A
 // field may hold the value the table has, or a changed value in the range
