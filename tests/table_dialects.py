@@ -17,6 +17,9 @@ team 5 to 700 and writes OUT.csv the way MODE's tool does by default:
   libreoffice-semicolon, libreoffice-tab
                        LibreOffice headless --convert-to with the CSV
                        filter's separator option 59 (";") or 9 (tab)
+  libreoffice-xlsx, libreoffice-ods
+                       LibreOffice headless --convert-to its workbook formats
+  gnumeric-xlsx        gnumeric's ssconvert to an Excel workbook
 
 Exits 77 when the tool of MODE is not installed.
 """
@@ -58,7 +61,7 @@ def with_pandas(source, out, index=False, **options):
     frame.to_csv(out, index=index, **options)
 
 
-def with_libreoffice(source, out, separator):
+def with_libreoffice(source, out, separator, target=None):
     office = shutil.which("soffice") or shutil.which("libreoffice")
     if not office:
         sys.exit(77)
@@ -71,10 +74,25 @@ def with_libreoffice(source, out, separator):
         subprocess.run(
             [office, "--headless", "--norestore", "-env:UserInstallation=" + profile,
              "--infilter=CSV:44,34,76,1",
-             "--convert-to", "csv:Text - txt - csv (StarCalc):%d,34,76,1" % separator,
+             "--convert-to",
+             target or "csv:Text - txt - csv (StarCalc):%d,34,76,1" % separator,
              "--outdir", converted, changed],
             check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        shutil.copyfile(os.path.join(converted, "table.csv"), out)
+        suffix = target.split(":")[0] if target else "csv"
+        shutil.copyfile(os.path.join(converted, "table." + suffix), out)
+
+
+def with_gnumeric(source, out):
+    ssconvert = shutil.which("ssconvert")
+    if not ssconvert:
+        sys.exit(77)
+    with tempfile.TemporaryDirectory() as work:
+        changed = os.path.join(work, "table.csv")
+        write_csv(edited_rows(source), changed)
+        converted = os.path.join(work, "table.xlsx")
+        subprocess.run([ssconvert, changed, converted], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        shutil.copyfile(converted, out)
 
 
 def main():
@@ -97,6 +115,12 @@ def main():
         with_libreoffice(source, out, 59)
     elif mode == "libreoffice-tab":
         with_libreoffice(source, out, 9)
+    elif mode == "libreoffice-xlsx":
+        with_libreoffice(source, out, 0, "xlsx:Calc MS Excel 2007 XML")
+    elif mode == "libreoffice-ods":
+        with_libreoffice(source, out, 0, "ods")
+    elif mode == "gnumeric-xlsx":
+        with_gnumeric(source, out)
     else:
         sys.exit("unknown mode " + mode)
 

@@ -328,10 +328,10 @@ TEST(TableProgram, UsageHelpAndVersion) {
         {{"import", "--bom", "names.nam", "a.csv"}, 4, "", "unknown option \"--bom\" for import"},
         {{"import", "names.nam", "a.csv", "b.csv"}, 4, "", "usage: pado-table export"},
         {{"show", "names.nam"}, 4, "", "pado-table: unknown command \"show\"\nusage:"},
-        {{"--help"}, 0, "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n", ""},
+        {{"--help"}, 0, "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n", ""},
         {{"--version"}, 0, "pado-table " PADO_VERSION "\n", ""},
         // Help and the version, wherever they are asked for before "--".
-        {{"-h"}, 0, "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n", ""},
+        {{"-h"}, 0, "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n", ""},
         {{"-V"}, 0, "pado-table " PADO_VERSION "\n", ""},
         {{"--help", "names.nam"}, 0, "usage: pado-table export", ""},
         {{"export", "-h", "names.nam"}, 0, "usage: pado-table export", ""},
@@ -1785,6 +1785,81 @@ TEST(TableDialects, PandasWithFloatColumns) {
 
 TEST(TableDialects, LibreOfficeConvertTo) {
     expecttoolsdialects({"libreoffice-semicolon", "libreoffice-tab"});
+}
+
+TEST(TableDialects, WorkbooksOfLibreOfficeAndGnumeric) {
+    expecttoolsdialects({"libreoffice-xlsx", "libreoffice-ods", "gnumeric-xlsx"});
+}
+
+// A spreadsheet file of tests/table_workbooks.py, from the CSV when given.
+void makeworkbook(const TempDir& dir, const std::string& kind, const std::string& out,
+                  const std::string& csv = "") {
+    TempDir captures;
+    std::vector<std::string> command{"/usr/bin/python3",
+                                     PADO_SOURCE_DIR "/tests/table_workbooks.py", kind, out};
+    if (!csv.empty())
+        command.push_back(csv);
+    RunResult run = runcommand(dir, command, captures);
+    EXPECT_EQ(run.status, 0) << kind << ": " << run.err;
+}
+
+TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    // The intended edit, as an .xlsx of numbers and inline strings, as an
+    // .ods with LibreOffice's repeated empty cells, and as pado's own export.
+    for (const char* kind : {"sheet", "ods"}) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "edited.csv", editedsheet(dir).text());
+        makeworkbook(dir, kind, "season.x", "edited.csv");
+        std::filesystem::remove(dir / "edited.csv");
+        expectintendedchange(dir, "season.x", kind, expected);
+    }
+    TempDir dir;
+    makesamplegame(dir);
+    if (runtable(dir, {"export", "-o", "own.xlsx", samplenamefilename}).status == 0) {
+        RunResult own = runtable(dir, {"import", "--dry-run", samplenamefilename, "own.xlsx"});
+        EXPECT_EQ(own.out, firstsavewrites) << own.err;
+    }
+    Sheet outside = editedsheet(dir);
+    outside.at(4, "performance") = "1000";
+    writetext(dir / "table.csv", outside.text());
+
+    const struct {
+        const char* kind;
+        std::string err;
+    } cases[] = {
+        {"sheet",
+         "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was 684)\n"},
+        {"bomb", "pado-table: bad.xlsx: its part xl/workbook.xml unpacks to more than 16 MiB, "
+                 "more than any team table\n"},
+        {"truncated", "pado-table: bad.xlsx: it is a damaged ZIP archive (Not a zip archive)\n"},
+        {"noworkbook", "pado-table: bad.xlsx: it is a ZIP archive, but no workbook (.xlsx) or "
+                       "OpenDocument spreadsheet (.ods)\n"},
+        {"emptysheet", "pado-table: bad.xlsx: its first sheet \"teams\" is empty\n"},
+        {"compound", "pado-table: bad.xlsx: it is an encrypted workbook (or an old .xls file): "
+                     "save it without a password as .xlsx or .ods, or as CSV\n"},
+        {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 5, which the workbook "
+                      "does not have (it has 1)\n"},
+        {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
+    };
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    for (const auto& c : cases) {
+        makeworkbook(dir, c.kind, "bad.xlsx", "table.csv");
+        MeasuredRun run = measured(dir, "$TABLE import names.nam bad.xlsx");
+        EXPECT_EQ(run.status, 10) << c.kind;
+        EXPECT_EQ(run.out, "") << c.kind;
+        EXPECT_EQ(run.err, c.err) << c.kind;
+        // Generous bounds for a loaded machine; bench/table-limits.sh measures.
+        EXPECT_LT(run.seconds, 5.0) << c.kind;
+        if (!sanitized) {
+            EXPECT_LT(run.peak_kb, 80 * 1024) << c.kind;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
 }
 
 } // namespace
