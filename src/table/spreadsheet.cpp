@@ -4,6 +4,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -45,7 +46,11 @@ bool readpart(Archive& archive, const std::string& name, std::string& bytes, std
         return false;
     }
     bytes.clear();
+    // The size the archive claims is a hint only; the bound holds whatever it says.
     char buffer[65536];
+    if (facts.valid & ZIP_STAT_SIZE)
+        bytes.reserve(static_cast<std::size_t>(
+            std::min<zip_uint64_t>(facts.size, largestpart + sizeof buffer)));
     zip_int64_t got = 0;
     while (bytes.size() <= largestpart && (got = zip_fread(file, buffer, sizeof buffer)) > 0)
         bytes.append(buffer, static_cast<std::size_t>(got));
