@@ -1807,6 +1807,14 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     if (!std::filesystem::exists("/usr/bin/python3"))
         GTEST_SKIP() << "no /usr/bin/python3";
     const SavedFiles expected = intendedsave();
+    {
+        TempDir probe;
+        makesamplegame(probe);
+        makeworkbook(probe, "emptysheet", "probe.xlsx");
+        if (runtable(probe, {"import", samplenamefilename, "probe.xlsx"})
+                .err.find("built without") != std::string::npos)
+            GTEST_SKIP() << "pado-table was built without libzip and expat";
+    }
     // The intended edit, as an .xlsx of numbers and inline strings, as an
     // .ods with LibreOffice's repeated empty cells, and as pado's own export.
     for (const char* kind : {"sheet", "ods"}) {

@@ -14,10 +14,10 @@ installpackages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libgtest-dev libxlsxwriter-dev"
+buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libgtest-dev libxlsxwriter-dev libzip-dev libexpat1-dev"
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result.
-packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libxlsxwriter-dev dpkg-dev file lintian"
+packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libxlsxwriter-dev libzip-dev libexpat1-dev dpkg-dev file lintian"
 # The tools pado-table's dialect tests read its tables back through
 # (tests/table_dialects.py); without them those cases are skipped and named.
 tablepackages="python3 python3-pandas libreoffice-calc-nogui gnumeric unzip"
