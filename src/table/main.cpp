@@ -1,8 +1,9 @@
-// pado-table: the team table as comma-separated values, for spreadsheets,
-// version control and sharing.
+// pado-table: the team table as comma-separated values or a workbook, for
+// spreadsheets, version control and sharing.
 //
-//   pado-table export [--bom] [-o FILE] NAMEFILE   writes the table as CSV
-//   pado-table import [--dry-run] NAMEFILE FILE.csv applies FILE.csv and saves
+//   pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE   writes the table
+//   pado-table import [--dry-run] NAMEFILE FILE            applies FILE (CSV,
+//                                                          .xlsx or .ods) and saves
 //
 // Both load the table as the editor does at start-up, in the game's directory,
 // with the editor's own load, name-file read and save. The editor's console
