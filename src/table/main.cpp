@@ -121,9 +121,10 @@ constexpr ExitCode exitjournal = 15;
 constexpr std::size_t largestcsv = 1024 * 1024;
 constexpr std::size_t readbuffer = 64 * 1024;
 
-constexpr const char* usagetext = "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n"
-                                  "       pado-table import [--dry-run] NAMEFILE FILE.csv\n"
-                                  "       pado-table --help | --version\n";
+constexpr const char* usagetext =
+    "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n"
+    "       pado-table import [--dry-run] NAMEFILE FILE.csv|FILE.xlsx|FILE.ods\n"
+    "       pado-table --help | --version\n";
 
 constexpr const char* helptext =
     "\n"
@@ -135,14 +136,15 @@ constexpr const char* helptext =
     "    -o, --output=FILE write it to FILE instead (whole, or not at all)\n"
     "    --bom             with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
     "    --xlsx            as an Excel workbook (implied by -o NAME.xlsx)\n"
-    "  import              apply FILE.csv (- for standard input) and save as pado's W\n"
+    "  import              apply FILE.csv (- for standard input), or an .xlsx or .ods\n"
+    "                      file, and save as pado's W\n"
     "    --dry-run         list the changes and files the import would write, and\n"
     "                      write nothing\n"
     "  -h, --help          show this text\n"
     "  -V, --version       show the version\n"
     "  --                  end the options: what follows are file names\n"
     "\n"
-    "The file may separate its fields by commas, semicolons or tabs, and be UTF-8\n"
+    "A CSV file may separate its fields by commas, semicolons or tabs, and be UTF-8\n"
     "or UTF-16. Names are not imported: they come from the name file.\n";
 
 struct Command {
