@@ -15,6 +15,7 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 build=$(cd "$1" && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd)
 table=$build/pado-table
 for program in "$table" "$build/pado-mkgame"; do
     if [ ! -x "$program" ]; then
@@ -46,6 +47,12 @@ head -c 1048576 /dev/urandom | tr -d '\0' >garbage.csv
 { head -n 1 export.csv; head -c $((1048576 - $(wc -c <export.csv))) /dev/zero | tr '\0' '\n';
   tail -n +2 export.csv; } >padded.csv
 
+# Spreadsheet files, as tests/table_workbooks.py makes them.
+workbooks=$source/tests/table_workbooks.py
+for kind in bomb truncated noworkbook emptysheet compound badshared pastcell sheet ods; do
+    python3 "$workbooks" "$kind" "$kind.book" export.csv
+done
+
 cases=(
     "100 MB of commas|\$TABLE import names.nam commas.csv"
     "100 MB of commas through a pipe|head -c 100000000 /dev/zero | tr '\\\\0' , | \$TABLE import names.nam -"
@@ -58,6 +65,15 @@ cases=(
     "1 MiB of rows (142,857 faults)|\$TABLE import names.nam rows1mb.csv"
     "1 MiB of garbage without NUL bytes|\$TABLE import names.nam garbage.csv"
     "the table padded to 1 MiB, dry run|\$TABLE import --dry-run names.nam padded.csv"
+    "a ZIP bomb (100 MiB in the workbook part)|\$TABLE import names.nam bomb.book"
+    "a truncated workbook|\$TABLE import names.nam truncated.book"
+    "an archive without a workbook|\$TABLE import names.nam noworkbook.book"
+    "a workbook whose first sheet is empty|\$TABLE import names.nam emptysheet.book"
+    "an encrypted workbook|\$TABLE import names.nam compound.book"
+    "a shared string out of range|\$TABLE import names.nam badshared.book"
+    "a cell past the table|\$TABLE import names.nam pastcell.book"
+    "the table as .xlsx, dry run|\$TABLE import --dry-run names.nam sheet.book"
+    "the table as .ods, dry run|\$TABLE import --dry-run names.nam ods.book"
 )
 printf '%-48s %10s %14s\n' case "median s" "peak KB"
 for entry in "${cases[@]}"; do

@@ -12,9 +12,14 @@ team 5 to 700 and writes OUT.csv the way MODE's tool does by default:
                        Excel's "Unicode Text"
   pandas-float         pandas, every number column read as float (550.0)
   pandas-semicolon     pandas, float columns, sep=";" and decimal=","
+  pandas-index         pandas' default df.to_csv(path): the index as an
+                       unnamed first column
   libreoffice-semicolon, libreoffice-tab
                        LibreOffice headless --convert-to with the CSV
                        filter's separator option 59 (";") or 9 (tab)
+  libreoffice-xlsx, libreoffice-ods
+                       LibreOffice headless --convert-to its workbook formats
+  gnumeric-xlsx        gnumeric's ssconvert to an Excel workbook
 
 Exits 77 when the tool of MODE is not installed.
 """
@@ -44,7 +49,7 @@ def write_csv(rows, out, encoding="utf-8", **dialect):
         csv.writer(f, **dialect).writerows(rows)
 
 
-def with_pandas(source, out, **options):
+def with_pandas(source, out, index=False, **options):
     try:
         import pandas
     except ImportError:
@@ -53,10 +58,10 @@ def with_pandas(source, out, **options):
     types = {c: (str if c in NAMES else float) for c in header}
     frame = pandas.read_csv(source, dtype=types, keep_default_na=False)
     frame.loc[frame["team"] == float(TEAM), COLUMN] = float(VALUE)
-    frame.to_csv(out, index=False, **options)
+    frame.to_csv(out, index=index, **options)
 
 
-def with_libreoffice(source, out, separator):
+def with_libreoffice(source, out, separator, target=None):
     office = shutil.which("soffice") or shutil.which("libreoffice")
     if not office:
         sys.exit(77)
@@ -69,10 +74,25 @@ def with_libreoffice(source, out, separator):
         subprocess.run(
             [office, "--headless", "--norestore", "-env:UserInstallation=" + profile,
              "--infilter=CSV:44,34,76,1",
-             "--convert-to", "csv:Text - txt - csv (StarCalc):%d,34,76,1" % separator,
+             "--convert-to",
+             target or "csv:Text - txt - csv (StarCalc):%d,34,76,1" % separator,
              "--outdir", converted, changed],
             check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        shutil.copyfile(os.path.join(converted, "table.csv"), out)
+        suffix = target.split(":")[0] if target else "csv"
+        shutil.copyfile(os.path.join(converted, "table." + suffix), out)
+
+
+def with_gnumeric(source, out):
+    ssconvert = shutil.which("ssconvert")
+    if not ssconvert:
+        sys.exit(77)
+    with tempfile.TemporaryDirectory() as work:
+        changed = os.path.join(work, "table.csv")
+        write_csv(edited_rows(source), changed)
+        converted = os.path.join(work, "table.xlsx")
+        subprocess.run([ssconvert, changed, converted], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        shutil.copyfile(converted, out)
 
 
 def main():
@@ -89,10 +109,18 @@ def main():
         with_pandas(source, out)
     elif mode == "pandas-semicolon":
         with_pandas(source, out, sep=";", decimal=",")
+    elif mode == "pandas-index":
+        with_pandas(source, out, index=True)
     elif mode == "libreoffice-semicolon":
         with_libreoffice(source, out, 59)
     elif mode == "libreoffice-tab":
         with_libreoffice(source, out, 9)
+    elif mode == "libreoffice-xlsx":
+        with_libreoffice(source, out, 0, "xlsx:Calc MS Excel 2007 XML")
+    elif mode == "libreoffice-ods":
+        with_libreoffice(source, out, 0, "ods")
+    elif mode == "gnumeric-xlsx":
+        with_gnumeric(source, out)
     else:
         sys.exit("unknown mode " + mode)
 

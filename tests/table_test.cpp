@@ -7,6 +7,7 @@
 #include "files/save.h"
 #include "files/settings.h"
 #include "samplegame.h"
+#include "screen/cartables.h"
 #include "table/csv.h"
 #include "table/table.h"
 #include "table/unchanged.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,9 +23,12 @@
 #include <functional>
 #include <iconv.h>
 #include <map>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +99,12 @@ void makepair(const TempDir& a, const TempDir& b, GameVersion build,
     }
 }
 
+// What a first save of a fresh sample game writes besides the values, as
+// import --dry-run lists it.
+const std::string firstsavewrites = "would create pado.dta\n"
+                                    "would make gp.bak (the game as it is now)\n"
+                                    "would write gp.exe's tables (a first save marks them)\n";
+
 TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
     const struct {
         const char* text;
@@ -115,11 +126,11 @@ TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
         {"\"two\nlines\",b\nc,d\n", {"1:two\nlines|b", "3:c|d"}, {}},
         {"a\rb,c\rd\r\n\re\n", {"1:a", "2:b|c", "3:d", "5:e"}, {}},
         {"\"x\ry\"\r2\r", {"1:x\ry", "3:2"}, {}},
-        {"a\"b,c\nd\n", {"2:d"}, {1}},
+        {"a\"b,c\nd\n", {"1:a\"b|c", "2:d"}, {}},
         {"\"a\"b,c\nd\n", {"2:d"}, {1}},
         {"x\n\"a\nb\"c,d\ne\n", {"1:x", "4:e"}, {3}},
         {"a\n\"open,b\nc\n", {"1:a"}, {2}},
-        {"a\"\nb\"\nc\n", {"3:c"}, {1, 2}},
+        {"a\"\nb\"\nc\n", {"1:a\"", "2:b\"", "3:c"}, {}},
         {"", {}, {}},
     };
     for (const auto& c : cases) {
@@ -317,9 +328,25 @@ TEST(TableProgram, UsageHelpAndVersion) {
         {{"import", "--bom", "names.nam", "a.csv"}, 4, "", "unknown option \"--bom\" for import"},
         {{"import", "names.nam", "a.csv", "b.csv"}, 4, "", "usage: pado-table export"},
         {{"show", "names.nam"}, 4, "", "pado-table: unknown command \"show\"\nusage:"},
-        {{"--help", "names.nam"}, 4, "", "usage: pado-table export"},
-        {{"--help"}, 0, "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n", ""},
+        {{"--help"}, 0, "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n", ""},
         {{"--version"}, 0, "pado-table " PADO_VERSION "\n", ""},
+        // Help and the version, wherever they are asked for before "--".
+        {{"-h"}, 0, "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n", ""},
+        {{"-V"}, 0, "pado-table " PADO_VERSION "\n", ""},
+        {{"--help", "names.nam"}, 0, "usage: pado-table export", ""},
+        {{"export", "-h", "names.nam"}, 0, "usage: pado-table export", ""},
+        {{"import", "names.nam", "a.csv", "--version"}, 0, "pado-table " PADO_VERSION "\n", ""},
+        {{"export", "--", "-h"}, 6, "", "pado-table: cannot open the name file "},
+        {{"-x"}, 4, "", "pado-table: unknown command \"-x\"\nusage:"},
+        {{"export", "--output=", "names.nam"},
+         4,
+         "",
+         "pado-table: -o needs the name of the file to write\n"},
+        {{"export", "--output", "names.nam"}, 4, "", "usage: pado-table export"},
+        {{"import", "-o", "x.csv", "names.nam", "a.csv"},
+         4,
+         "",
+         "unknown option \"-o\" for import"},
     };
     for (const auto& c : cases) {
         RunResult run = runtable(dir, c.args);
@@ -333,6 +360,27 @@ TEST(TableProgram, UsageHelpAndVersion) {
         else
             EXPECT_EQ(run.err, "");
     }
+    // The output file in each of its spellings, and file names after "--"
+    // that look like options.
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    std::filesystem::copy_file(dir / samplenamefilename, dir / "-names.nam");
+    const std::vector<std::vector<std::string>> spellings = {
+        {"export", "-o", "a.csv", samplenamefilename},
+        {"export", "-ob.csv", samplenamefilename},
+        {"export", "--output=c.csv", samplenamefilename},
+        {"export", "--output", "d.csv", samplenamefilename},
+        {"export", "-o", "-e.csv", samplenamefilename},
+        {"export", "-o", "f.csv", "--", "-names.nam"},
+    };
+    for (const auto& args : spellings) {
+        RunResult run = runtable(dir, args);
+        EXPECT_EQ(run.status, 0) << args[2] << ": " << run.err;
+    }
+    for (const char* file : {"a.csv", "b.csv", "c.csv", "d.csv", "-e.csv", "f.csv"})
+        EXPECT_EQ(readtext(dir / file), table) << file;
+    RunResult dashed = runtable(dir, {"import", "--dry-run", "--", "-names.nam", "-e.csv"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.out, firstsavewrites);
     EXPECT_EQ(runtable(dir, {"--version"}).out, "pado-table 1.3.0\n");
     EXPECT_NE(runtable(dir, {"--help"}).out.find("--dry-run"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
@@ -404,6 +452,8 @@ TEST(TableProgram, LoadFailuresAreToldInOneLineOfItsOwn) {
         if (c.game != sample)
             writebytes(dir / samplenamefilename, samplenamefile());
         writebytes(dir / "short.nam", std::vector<uint8_t>(100, 'x'));
+        // The import reads its input before the load.
+        writetext(dir / "table.csv", "team\n");
         std::filesystem::create_directory(dir / "folder");
         for (const char* command : {"export", "import"}) {
             std::vector<std::string> args{command, c.namefile};
@@ -607,6 +657,19 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
     auto with = [&](int line, const std::string& from, const std::string& to) {
         return join(replaceinline(original, line, from, to));
     };
+    auto semicolonrows = [&] {
+        std::vector<std::string> rows = original;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            std::replace(rows[i].begin(), rows[i].end(), ',', ';');
+        return join(rows);
+    };
+    // An unnamed first column counting the rows from 1.
+    auto prefixed = [&] {
+        std::vector<std::string> rows = original;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].insert(0, i ? std::to_string(i) + "," : ",");
+        return rows;
+    };
     const struct {
         const char* name;
         std::string text;
@@ -653,9 +716,9 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          {"bad.csv:3: q1 of team 2: \"\" is not a number\n"}},
         {"short row", with(4, ",159", ""), 10, {"bad.csv:4: 26 fields where the header has 27\n"}},
         {"bad quoting",
-         with(7, "Brackwater", "Brack\"water"),
+         with(7, "Brackwater", "\"Brack\"water"),
          10,
-         {"bad.csv:7: quote inside a field that does not start with one\n",
+         {"bad.csv:7: text after the closing quote of a field\n",
           "bad.csv:21: no row for team 6\n"}},
         {"several at once",
          with(2, ",7,", ",x,") + "junk\n",
@@ -668,6 +731,31 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          {"bad.csv:3: driver number 7 of team 2 seat 1 is also the number of team 1 seat 1 "
           "(line 2)\n"}},
         {"empty file", "", 10, {"bad.csv:1: no header line\n"}},
+        {"byte order mark read as Latin-1",
+         "\xC3\xAF\xC2\xBB\xC2\xBF" + exported,
+         10,
+         {"bad.csv:1: unknown column \"\u00ef\u00bb\u00bfteam\"; the file was read as Latin-1 "
+          "(Windows-1252) at some point, which made its UTF-8 byte order mark "
+          "\"\u00ef\u00bb\u00bf\": open the export as UTF-8 (in LibreOffice, choose the "
+          "character set \"Unicode (UTF-8)\") and save it again\n",
+          "bad.csv:1: no column \"team\"\n"}},
+        {"header and rows separated differently",
+         semicolonrows(),
+         10,
+         {"bad.csv:2: the header line separates its fields by commas but the rows by "
+          "semicolons; save the file with one separator throughout\n"}},
+        {"decimal commas in a comma-separated file",
+         join(replaceinline(replaceinline(original, 6, ",684,", ",\"700,00\","), 7, ",190,",
+                            ",\"190,00\",")),
+         10,
+         {"bad.csv:6: performance of team 5: \"700,00\" is not a number (it has a decimal "
+          "comma, in a file whose fields are separated by commas: save it with semicolons as "
+          "the separator, or without decimals)\n",
+          "bad.csv:7: performance of team 6: \"190,00\" is not a number\n"}},
+        {"an unnamed first column that is no index",
+         join(replaceinline(prefixed(), 4, "3,3,", "7,3,")),
+         10,
+         {"bad.csv:1: unknown column \"\"\n"}},
     };
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     for (const auto& c : cases) {
@@ -738,7 +826,7 @@ TEST(TableProgram, FailedSaveGivesTheSavesCode) {
 }
 
 // The one edit every dialect case makes, as import --dry-run lists it.
-const std::string intendedchange = "team 5 (Meridian): performance 684 -> 700\n";
+const std::string intendedchange = "team 5 (Meridian): performance 684 -> 700\n" + firstsavewrites;
 
 // The export of a fresh sample game, as a sheet with the intended edit.
 Sheet editedsheet(const TempDir& dir) {
@@ -791,18 +879,18 @@ SavedFiles intendedsave() {
 // that one change and writes nothing, and the import saves what the plain
 // file's import saves.
 void expectintendedchange(const TempDir& dir, const std::string& file, const std::string& name,
-                          const SavedFiles& expected) {
+                          const SavedFiles& expected, const std::string& warnings = "") {
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     RunResult dry = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
     EXPECT_EQ(dry.status, 0) << name << ": " << dry.err;
     EXPECT_EQ(dry.out, intendedchange) << name;
-    EXPECT_EQ(dry.err, "") << name;
+    EXPECT_EQ(dry.err, warnings) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << name;
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game) << name;
     RunResult run = runtable(dir, {"import", samplenamefilename, file});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out, "") << name;
-    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.err, warnings) << name;
     std::filesystem::remove(dir / file);
     EXPECT_TRUE(SavedFiles(dir) == expected) << name;
 }
@@ -839,9 +927,18 @@ TEST(TableProgram, SpreadsheetDialectsImportWithTheIntendedChangeOnly) {
         text.insert(text.find('\n') + 1, blankrow + "\n\n" + blankrow + "\r\n");
         return text + blankrow + "\n\n";
     };
+    // An unnamed first column counting the rows, as pandas writes its index.
+    auto indexedsheet = [](Sheet sheet, int from) {
+        sheet.header.insert(sheet.header.begin(), "");
+        for (std::size_t i = 0; i < sheet.rows.size(); ++i)
+            sheet.rows[i].insert(sheet.rows[i].begin(), std::to_string(from + i));
+        return sheet;
+    };
+    auto indexed = [&](const Sheet& sheet, int from) { return indexedsheet(sheet, from).text(); };
     const struct {
         const char* name;
         std::function<std::string(const Sheet&)> make;
+        std::string warnings{};
     } cases[] = {
         {"commas, LF", [&](const Sheet& s) { return sheettext(s, ',', "\n"); }},
         {"commas, CRLF, byte order mark",
@@ -865,12 +962,30 @@ TEST(TableProgram, SpreadsheetDialectsImportWithTheIntendedChangeOnly) {
         {"whole decimals with commas, tabs",
          [&](const Sheet& s) { return sheettext(decimals(s, ",00"), '\t', "\n"); }},
         {"empty rows", [&](const Sheet& s) { return emptyrows(s); }},
+        {"Excel's sep= line, semicolons",
+         [&](const Sheet& s) { return "sep=;\r\n" + sheettext(s, ';', "\r\n"); }},
+        {"Excel's sep= line, commas", [&](const Sheet& s) { return "sep=,\n" + s.text(); }},
+        {"pandas' index from 0", [&](const Sheet& s) { return indexed(s, 0); },
+         "sheet.csv:1: warning: the first column has no name and holds 0..19 (a row index, as "
+         "pandas writes one): it is ignored\n"},
+        {"an index from 1, tabs",
+         [&](const Sheet& s) { return sheettext(indexedsheet(s, 1), '\t', "\n"); },
+         "sheet.csv:1: warning: the first column has no name and holds 1..20 (a row index, as "
+         "pandas writes one): it is ignored\n"},
+        {"a quote inside an unquoted name",
+         [&](const Sheet& s) {
+             std::string text = s.text();
+             text.replace(text.find("Meridian"), 8, "Meri\"dian");
+             return text;
+         },
+         "sheet.csv:6: warning: name of team 5 is \"Meri\"dian\" but \"Meridian\" in names.nam; "
+         "names are not imported, they come from the name file\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "sheet.csv", c.make(editedsheet(dir)));
-        expectintendedchange(dir, "sheet.csv", c.name, expected);
+        expectintendedchange(dir, "sheet.csv", c.name, expected, c.warnings);
     }
 }
 
@@ -914,7 +1029,7 @@ TEST(TableProgram, DryRunListsEveryChangeAndWritesNothing) {
               "team 2 (Vantor GP): q1 22 -> 23\n"
               "team 20 (Larkspur): performance " +
                   Sheet(runtable(dir, {"export", samplenamefilename}).out).at(19, "performance") +
-                  " -> 101\n");
+                  " -> 101\n" + firstsavewrites);
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
@@ -926,11 +1041,6 @@ TEST(TableProgram, DryRunListsEveryChangeAndWritesNothing) {
     EXPECT_EQ(clash.status, 11);
     EXPECT_EQ(clash.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
-
-    writetext(dir / "same.csv", runtable(dir, {"export", samplenamefilename}).out);
-    RunResult same = runtable(dir, {"import", "--dry-run", samplenamefilename, "same.csv"});
-    EXPECT_EQ(same.status, 0);
-    EXPECT_EQ(same.out, "no changes\n");
 }
 
 // Every file of the directory with its bytes and modification time.
@@ -987,6 +1097,64 @@ TEST(TableProgram, AnImportThatChangesNothingWritesNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table)) << withformat100;
         EXPECT_TRUE(std::filesystem::exists(table / "gp.bak"));
+    }
+}
+
+TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
+    enum Setup { fresh, gamefrombackup, gamecopiedback, saved, savedwithoutbackup };
+    const std::string tablesdiffer =
+        "gp.exe: its tables differ from pado.dta; they would be written\n";
+    const struct {
+        const char* name;
+        Setup setup;
+        std::string listed;
+    } cases[] = {
+        {"no pado.dta", fresh, firstsavewrites},
+        {"gp.exe moved back from gp.bak", gamefrombackup,
+         "would make gp.bak (the game as it is now)\n" + tablesdiffer},
+        {"gp.exe copied back from gp.bak", gamecopiedback, tablesdiffer},
+        {"saved by the editor", saved, "no changes\n"},
+        {"saved, gp.bak removed", savedwithoutbackup, "no changes\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        // A save with a change, so gp.bak is not the game as saved.
+        if (c.setup != fresh) {
+            ASSERT_EQ(editandsave(dir, clickat(330, 50)).status, 0) << c.name;
+        }
+        if (c.setup == gamefrombackup)
+            std::filesystem::rename(dir / "gp.bak", dir / "gp.exe");
+        if (c.setup == gamecopiedback)
+            std::filesystem::copy_file(dir / "gp.bak", dir / "gp.exe",
+                                       std::filesystem::copy_options::overwrite_existing);
+        if (c.setup == savedwithoutbackup)
+            std::filesystem::remove(dir / "gp.bak");
+        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        // Times well in the past, so a rewrite within the same second shows.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(24));
+        const auto before = snapshot(dir);
+        RunResult dry = runtable(dir, {"import", "--dry-run", samplenamefilename, "table.csv"});
+        EXPECT_EQ(dry.status, 0) << c.name << ": " << dry.err;
+        EXPECT_EQ(dry.out, c.listed) << c.name;
+        EXPECT_TRUE(snapshot(dir) == before) << c.name;
+
+        // The import writes exactly the files the dry run named.
+        RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, c.listed == "no changes\n" ? c.listed : "") << c.name;
+        const auto after = snapshot(dir);
+        for (const char* file : {"pado.dta", "gp.bak", "gp.exe"}) {
+            bool changed = before.contains(file) != after.contains(file) ||
+                           (before.contains(file) && before.at(file) != after.at(file));
+            EXPECT_EQ(changed, c.listed.find(file) != std::string::npos) << c.name << ": " << file;
+        }
+        EXPECT_EQ(runtable(dir, {"import", "--dry-run", samplenamefilename, "table.csv"}).out,
+                  "no changes\n")
+            << c.name;
     }
 }
 
@@ -1085,7 +1253,8 @@ TEST(TableProgram, ExportToAFileAndForExcel) {
     for (const char* file : {"season.csv", "excel.csv"}) {
         RunResult back = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
         EXPECT_EQ(back.status, 0) << file;
-        EXPECT_EQ(back.out, "no changes\n") << file;
+        // The same values; only what any first save writes.
+        EXPECT_EQ(back.out, firstsavewrites) << file;
         EXPECT_EQ(back.err, "") << file;
     }
 
@@ -1259,7 +1428,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     for (char& c : nonul)
         if (c == '\0')
             c = 'z';
-    writetext(dir / "nonul.csv", nonul);
+    // Under a header, so every line of it is read as a row.
+    writetext(dir / "nonul.csv", "team,performance\n" + nonul);
     writetext(dir / "pipes.csv", "team|name|performance\n1|Kestrel|550\n");
     const std::string nomessage =
         "pado-table: nomark.csv: it holds NUL bytes as UTF-16 does, but has no "
@@ -1342,6 +1512,200 @@ TEST(TableProgramOnLinux, ImportsFromStandardInput) {
     EXPECT_EQ(run.err, "");
     std::filesystem::remove(dir / "sheet.csv");
     EXPECT_TRUE(SavedFiles(dir) == expected);
+
+    // From a terminal, which script(1) plays and ends at once, it first says
+    // how to end the input; from a pipe or file, as above, it says nothing.
+    if (std::filesystem::exists("/usr/bin/script")) {
+        MeasuredRun terminal =
+            measured(dir, "/usr/bin/script -qec \"$TABLE import names.nam -\" /dev/null");
+        EXPECT_TRUE(terminal.out.starts_with("pado-table: reading the table from standard input "
+                                             "(end it with Ctrl+D)\r\n"))
+            << terminal.out;
+    }
+}
+
+TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    ASSERT_FALSE(table.empty());
+    const std::string old = "old bytes\n";
+    auto facts = [&](const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(lstat((dir / name).c_str(), &info), 0) << name;
+        return info;
+    };
+
+    // A FIFO: its reader gets the table, and it stays a FIFO.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    MeasuredRun fifo =
+        measured(dir, "cat fifo > fromfifo & $TABLE export -o fifo names.nam; s=$?; wait; exit $s");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(readtext(dir / "fromfifo"), table);
+    EXPECT_TRUE(S_ISFIFO(facts("fifo").st_mode));
+
+    // A symbolic link: the file it names gets the table, the link stays.
+    std::filesystem::create_directory(dir / "sub");
+    writetext(dir / "sub/target.csv", old);
+    std::filesystem::create_symlink("sub/target.csv", dir / "link.csv");
+    // A file of mode 600 that belongs to someone else.
+    writetext(dir / "private.csv", old);
+    ASSERT_EQ(chmod((dir / "private.csv").c_str(), 0600), 0);
+    ASSERT_EQ(chown((dir / "private.csv").c_str(), nobody, nobody), 0);
+    // A file with two links.
+    writetext(dir / "first.csv", old);
+    std::filesystem::create_hard_link(dir / "first.csv", dir / "second.csv");
+    const ino_t linked = facts("first.csv").st_ino;
+    for (const char* name : {"link.csv", "private.csv", "first.csv"}) {
+        RunResult run = runtable(dir, {"export", "-o", name, samplenamefilename});
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << name;
+    }
+    EXPECT_TRUE(S_ISLNK(facts("link.csv").st_mode));
+    EXPECT_EQ(readtext(dir / "sub/target.csv"), table);
+    EXPECT_EQ(facts("private.csv").st_mode & 07777, 0600u);
+    EXPECT_EQ(facts("private.csv").st_uid, static_cast<uid_t>(nobody));
+    EXPECT_EQ(readtext(dir / "private.csv"), table);
+    EXPECT_EQ(readtext(dir / "second.csv"), table);
+    EXPECT_EQ(facts("first.csv").st_ino, linked);
+    EXPECT_EQ(facts("first.csv").st_nlink, 2u);
+
+    // A new file gets the file mask's bits.
+    MeasuredRun masked = measured(dir, "umask 027; $TABLE export -o masked.csv names.nam");
+    EXPECT_EQ(masked.status, 0) << masked.err;
+    EXPECT_EQ(facts("masked.csv").st_mode & 07777, 0640u);
+
+    // Standard output by its name, into a file and, for a user who may not
+    // make files in /dev, into a pipe.
+    MeasuredRun named = measured(dir, "$TABLE export -o /dev/stdout names.nam");
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, table);
+    TempDir captures;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    RunResult piped = runcommand(
+        dir, {"/bin/sh", "-c", std::string(PADO_TABLE) + " export -o /dev/stdout names.nam | cat"},
+        captures, {.uid = nobody});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, table);
+
+    // A character device, made here when the system lets this run make one.
+    if (getuid() == 0 && mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        RunResult device = runtable(dir, {"export", "-o", "device", samplenamefilename});
+        EXPECT_EQ(device.status, 0) << device.err;
+        EXPECT_TRUE(S_ISCHR(facts("device").st_mode));
+        EXPECT_EQ(facts("device").st_rdev, makedev(1, 3));
+    } else {
+        std::printf("(the character device case needs root and a file system that allows "
+                    "devices)\n");
+    }
+    // No file of the export's own is left anywhere.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+}
+
+TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
+    TempDir dir, temporary;
+    makesamplegame(dir);
+    // The workbook's own temporary file goes where TMPDIR says, and away.
+    MeasuredRun named =
+        measured(dir, "TMPDIR=" + temporary.path + " $TABLE export -o season.XLSX names.nam");
+    if (named.err.find("built without workbooks") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libxlsxwriter";
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path));
+    const std::string workbook = readtext(dir / "season.XLSX");
+    EXPECT_TRUE(workbook.starts_with("PK\x03\x04"));
+    RunResult piped = runtable(dir, {"export", "--xlsx", samplenamefilename});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out.starts_with("PK\x03\x04"));
+
+    auto part = [&](const std::string& name) {
+        return measured(dir, "unzip -p season.XLSX " + name).out;
+    };
+    if (std::filesystem::exists("/usr/bin/unzip")) {
+        EXPECT_NE(part("xl/workbook.xml").find("<sheet name=\"teams\""), std::string::npos);
+        const std::string sheet = part("xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
+        // Every column but the team and the names, with the import's range.
+        EXPECT_EQ(count(sheet, "<dataValidation "), 23);
+        EXPECT_NE(sheet.find("<formula1>100</formula1><formula2>999</formula2>"),
+                  std::string::npos);
+        // Team 1's colour1 is 182; its fill is that palette entry.
+        const PaletteEntry& entry = GamePalette[182];
+        char rgb[16];
+        std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", (entry.red * 255 + 31) / 63,
+                      (entry.green * 255 + 31) / 63, (entry.blue * 255 + 31) / 63);
+        EXPECT_NE(part("xl/styles.xml").find(std::string("fgColor rgb=\"") + rgb),
+                  std::string::npos)
+            << rgb;
+    }
+    // gnumeric reads it back as the same table.
+    if (std::filesystem::exists("/usr/bin/ssconvert")) {
+        MeasuredRun converted = measured(dir, "ssconvert season.XLSX back.csv");
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        RunResult back = runtable(dir, {"import", "--dry-run", samplenamefilename, "back.csv"});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out, firstsavewrites);
+        EXPECT_EQ(back.err, "");
+    }
+}
+
+TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string text = editedsheet(dir).text();
+    ASSERT_EQ(mkfifo((dir / "slow.csv").c_str(), 0600), 0);
+    // Opened for reading and writing, the FIFO has a writer that sends nothing;
+    // no child keeps it, or the import would wait for its own end of input.
+    int writer = open((dir / "slow.csv").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    TempDir captures;
+    std::fflush(nullptr);
+    pid_t import = fork();
+    if (import == 0) {
+        if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
+            !freopen((captures / "err").c_str(), "w", stderr))
+            _exit(120);
+        execl(PADO_TABLE, PADO_TABLE, "import", samplenamefilename, "slow.csv",
+              static_cast<char*>(nullptr));
+        _exit(123);
+    }
+    // Time for the import to start and wait on its input. A program that
+    // waits for the lock is let go after a while, so a fault fails the test
+    // rather than hanging it.
+    usleep(300'000);
+    bool done = false;
+    std::mutex guard;
+    std::condition_variable finished;
+    std::thread watchdog([&] {
+        std::unique_lock lock(guard);
+        if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
+            kill(import, SIGKILL);
+    });
+    auto start = std::chrono::steady_clock::now();
+    RunResult exported = runtable(dir, {"export", samplenamefilename});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    RunResult started = runheadless(dir, "press 624 192\n", {samplenamefilename});
+    EXPECT_EQ(started.status, 0) << started.err;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    {
+        std::lock_guard lock(guard);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+
+    ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(writer);
+    int status = 0;
+    waitpid(import, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << ": " << readtext(captures / "err");
+    std::filesystem::remove(dir / "slow.csv");
+    EXPECT_TRUE(SavedFiles(dir) == expected);
 }
 
 TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
@@ -1400,7 +1764,12 @@ void expecttoolsdialects(const std::vector<std::string>& modes) {
             skipped += " " + mode;
             continue;
         }
-        expectintendedchange(dir, "sheet.csv", mode, expected);
+        // pandas' index is ignored, and said to be.
+        expectintendedchange(dir, "sheet.csv", mode, expected,
+                             mode == "pandas-index"
+                                 ? "sheet.csv:1: warning: the first column has no name and holds "
+                                   "0..19 (a row index, as pandas writes one): it is ignored\n"
+                                 : "");
     }
     if (!skipped.empty())
         GTEST_SKIP() << "not installed:" << skipped;
@@ -1411,11 +1780,94 @@ TEST(TableDialects, PythonCsvModule) {
 }
 
 TEST(TableDialects, PandasWithFloatColumns) {
-    expecttoolsdialects({"pandas-float", "pandas-semicolon"});
+    expecttoolsdialects({"pandas-float", "pandas-semicolon", "pandas-index"});
 }
 
 TEST(TableDialects, LibreOfficeConvertTo) {
     expecttoolsdialects({"libreoffice-semicolon", "libreoffice-tab"});
+}
+
+TEST(TableDialects, WorkbooksOfLibreOfficeAndGnumeric) {
+    expecttoolsdialects({"libreoffice-xlsx", "libreoffice-ods", "gnumeric-xlsx"});
+}
+
+// A spreadsheet file of tests/table_workbooks.py, from the CSV when given.
+void makeworkbook(const TempDir& dir, const std::string& kind, const std::string& out,
+                  const std::string& csv = "") {
+    TempDir captures;
+    std::vector<std::string> command{"/usr/bin/python3",
+                                     PADO_SOURCE_DIR "/tests/table_workbooks.py", kind, out};
+    if (!csv.empty())
+        command.push_back(csv);
+    RunResult run = runcommand(dir, command, captures);
+    EXPECT_EQ(run.status, 0) << kind << ": " << run.err;
+}
+
+TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    {
+        TempDir probe;
+        makesamplegame(probe);
+        makeworkbook(probe, "emptysheet", "probe.xlsx");
+        if (runtable(probe, {"import", samplenamefilename, "probe.xlsx"})
+                .err.find("built without") != std::string::npos)
+            GTEST_SKIP() << "pado-table was built without libzip and expat";
+    }
+    // The intended edit, as an .xlsx of numbers and inline strings, as an
+    // .ods with LibreOffice's repeated empty cells, and as pado's own export.
+    for (const char* kind : {"sheet", "ods"}) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "edited.csv", editedsheet(dir).text());
+        makeworkbook(dir, kind, "season.x", "edited.csv");
+        std::filesystem::remove(dir / "edited.csv");
+        expectintendedchange(dir, "season.x", kind, expected);
+    }
+    TempDir dir;
+    makesamplegame(dir);
+    if (runtable(dir, {"export", "-o", "own.xlsx", samplenamefilename}).status == 0) {
+        RunResult own = runtable(dir, {"import", "--dry-run", samplenamefilename, "own.xlsx"});
+        EXPECT_EQ(own.out, firstsavewrites) << own.err;
+    }
+    Sheet outside = editedsheet(dir);
+    outside.at(4, "performance") = "1000";
+    writetext(dir / "table.csv", outside.text());
+
+    const struct {
+        const char* kind;
+        std::string err;
+    } cases[] = {
+        {"sheet",
+         "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was 684)\n"},
+        {"bomb", "pado-table: bad.xlsx: its part xl/workbook.xml unpacks to more than 16 MiB, "
+                 "more than any team table\n"},
+        {"truncated", "pado-table: bad.xlsx: it is a damaged ZIP archive (Not a zip archive)\n"},
+        {"noworkbook", "pado-table: bad.xlsx: it is a ZIP archive, but no workbook (.xlsx) or "
+                       "OpenDocument spreadsheet (.ods)\n"},
+        {"emptysheet", "pado-table: bad.xlsx: its first sheet \"teams\" is empty\n"},
+        {"compound", "pado-table: bad.xlsx: it is an encrypted workbook (or an old .xls file): "
+                     "save it without a password as .xlsx or .ods, or as CSV\n"},
+        {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 5, which the workbook "
+                      "does not have (it has 1)\n"},
+        {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
+    };
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    for (const auto& c : cases) {
+        makeworkbook(dir, c.kind, "bad.xlsx", "table.csv");
+        MeasuredRun run = measured(dir, "$TABLE import names.nam bad.xlsx");
+        EXPECT_EQ(run.status, 10) << c.kind;
+        EXPECT_EQ(run.out, "") << c.kind;
+        EXPECT_EQ(run.err, c.err) << c.kind;
+        // Generous bounds for a loaded machine; bench/table-limits.sh measures.
+        EXPECT_LT(run.seconds, 5.0) << c.kind;
+        if (!sanitized) {
+            EXPECT_LT(run.peak_kb, 80 * 1024) << c.kind;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
 }
 
 } // namespace

@@ -14,13 +14,13 @@ installpackages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libgtest-dev"
+buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libgtest-dev libxlsxwriter-dev libzip-dev libexpat1-dev"
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result.
-packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev dpkg-dev file lintian"
+packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libxlsxwriter-dev libzip-dev libexpat1-dev dpkg-dev file lintian"
 # The tools pado-table's dialect tests read its tables back through
 # (tests/table_dialects.py); without them those cases are skipped and named.
-tablepackages="python3 python3-pandas libreoffice-calc-nogui"
+tablepackages="python3 python3-pandas python3-openpyxl libreoffice-calc-nogui gnumeric unzip"
 # The web page: Emscripten builds it; the browser tests drive Debian's
 # Chromium through its driver with Selenium, and compare with pado-headless;
 # strace cuts a desktop save short to leave its journal for the page.

@@ -139,13 +139,13 @@ void appendutf8(std::string& text, char32_t code) {
     }
 }
 
-void CsvProblems::add(int line, std::string what) {
+void CsvProblems::add(int line, std::string what, int field) {
     std::size_t found = total++;
     auto later = [](const Kept& a, const Kept& b) {
         return a.problem.line != b.problem.line ? a.problem.line < b.problem.line
                                                 : a.found < b.found;
     };
-    Kept next{found, {line, std::move(what)}};
+    Kept next{found, {line, std::move(what), field}};
     if (kept.size() < limit) {
         kept.push_back(std::move(next));
         std::push_heap(kept.begin(), kept.end(), later);
@@ -287,15 +287,12 @@ void readcsv(std::string_view text, char separator, CsvProblems& problems,
                     broken = true;
                 }
             } else {
+                // A quote inside a field that does not start with one is a
+                // character of the field, as Python's csv module and pandas
+                // read it (Miller's TSV, a hand edit such as Meri"dian).
                 std::size_t start = at;
-                while (at < text.size() && text[at] != separator && lineend(text, at) == 0) {
-                    if (text[at] == '"') {
-                        problems.add(line, "quote inside a field that does not start with one");
-                        broken = true;
-                        break;
-                    }
+                while (at < text.size() && text[at] != separator && lineend(text, at) == 0)
                     ++at;
-                }
                 field.assign(text.substr(start, at - start));
             }
             if (broken) {

@@ -28,6 +28,8 @@ struct CsvProblem {
     // 0 for a fault of the whole file.
     int line = 0;
     std::string what;
+    // The field of the record it concerns, from 0; -1 for the whole line.
+    int field = -1;
 };
 
 // Faults (or warnings) as they are found, of which the first limit by line
@@ -36,7 +38,7 @@ struct CsvProblem {
 struct CsvProblems {
     std::size_t limit = 50;
     std::size_t total = 0;
-    void add(int line, std::string what);
+    void add(int line, std::string what, int field = -1);
     bool empty() const { return total == 0; }
     // The faults kept, by line and, on one line, in the order they were found.
     std::vector<CsvProblem> listed() const;
@@ -69,7 +71,9 @@ char detectseparator(std::string_view text);
 
 // Reads text record by record and hands each to onrecord. Empty lines are
 // passed over, and a UTF-8 byte order mark at the very start is dropped. A
-// record with a quoting fault is reported in problems and left out; reading
+// quote inside a field that does not start with one is kept as a character.
+// A record with a quoting fault (a quoted field not closed, or text after
+// its closing quote) is reported in problems and left out; reading
 // goes on with the next line, so one run finds every fault. Of each record
 // at most keptfields fields are kept.
 void readcsv(std::string_view text, char separator, CsvProblems& problems,

@@ -1,8 +1,9 @@
-// pado-table: the team table as comma-separated values, for spreadsheets,
-// version control and sharing.
+// pado-table: the team table as comma-separated values or a workbook, for
+// spreadsheets, version control and sharing.
 //
-//   pado-table export [--bom] [-o FILE] NAMEFILE   writes the table as CSV
-//   pado-table import [--dry-run] NAMEFILE FILE.csv applies FILE.csv and saves
+//   pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE   writes the table
+//   pado-table import [--dry-run] NAMEFILE FILE            applies FILE (CSV,
+//                                                          .xlsx or .ods) and saves
 //
 // Both load the table as the editor does at start-up, in the game's directory,
 // with the editor's own load, name-file read and save. The editor's console
@@ -17,9 +18,13 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
+#include "table/output.h"
+#include "table/spreadsheet.h"
 #include "table/table.h"
 #include "table/unchanged.h"
+#include "table/workbook.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +39,6 @@
 #ifdef _WIN32
 #include "files/widetext_windows.h"
 #include <io.h>
-#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -62,9 +66,14 @@ void closefd(int fd) {
 void binaryinput() {
     _setmode(_fileno(stdin), _O_BINARY);
 }
-int processid() {
-    return _getpid();
+void binaryoutput() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
+bool inputisterminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
+constexpr const char* endofinput = "Ctrl+Z then Return";
 // File names are UTF-8 here and UTF-16 to the system.
 std::FILE* openpath(const std::string& path, const char* mode) {
     return _wfopen(widetext(path).c_str(), widetext(mode).c_str());
@@ -87,9 +96,11 @@ void closefd(int fd) {
     close(fd);
 }
 void binaryinput() {}
-int processid() {
-    return static_cast<int>(getpid());
+void binaryoutput() {}
+bool inputisterminal() {
+    return isatty(0) != 0;
 }
+constexpr const char* endofinput = "Ctrl+D";
 std::FILE* openpath(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
@@ -110,9 +121,10 @@ constexpr ExitCode exitjournal = 15;
 constexpr std::size_t largestcsv = 1024 * 1024;
 constexpr std::size_t readbuffer = 64 * 1024;
 
-constexpr const char* usagetext = "usage: pado-table export [--bom] [-o FILE] NAMEFILE\n"
-                                  "       pado-table import [--dry-run] NAMEFILE FILE.csv\n"
-                                  "       pado-table --help | --version\n";
+constexpr const char* usagetext =
+    "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n"
+    "       pado-table import [--dry-run] NAMEFILE FILE.csv|FILE.xlsx|FILE.ods\n"
+    "       pado-table --help | --version\n";
 
 constexpr const char* helptext =
     "\n"
@@ -120,55 +132,94 @@ constexpr const char* helptext =
     "version control or sharing. Run it in the game's directory, the one holding\n"
     "gp.exe; NAMEFILE is the name file the editor pado is started with.\n"
     "\n"
-    "  export          write the table as CSV to standard output\n"
-    "    -o FILE       write it to FILE instead (whole, or not at all)\n"
-    "    --bom         with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
-    "  import          apply FILE.csv (- for standard input) and save as pado's W\n"
-    "    --dry-run     list the changes the import would make, and write nothing\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n"
+    "  export              write the table as CSV to standard output\n"
+    "    -o, --output=FILE write it to FILE instead (whole, or not at all)\n"
+    "    --bom             with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
+    "    --xlsx            as an Excel workbook (implied by -o NAME.xlsx)\n"
+    "  import              apply FILE.csv (- for standard input), or an .xlsx or .ods\n"
+    "                      file, and save as pado's W\n"
+    "    --dry-run         list the changes and files the import would write, and\n"
+    "                      write nothing\n"
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n"
+    "  --                  end the options: what follows are file names\n"
     "\n"
-    "The file may separate its fields by commas, semicolons or tabs, and be UTF-8\n"
+    "A CSV file may separate its fields by commas, semicolons or tabs, and be UTF-8\n"
     "or UTF-16. Names are not imported: they come from the name file.\n";
 
 struct Command {
     bool exporting = false;
     bool importing = false;
     bool bom = false;
+    bool xlsx = false;
     bool dryrun = false;
+    bool help = false;
+    bool version = false;
     std::string output;
     std::vector<std::string> operands;
 };
 
-// The command line, or false with the fault told.
+// The command line, or false with the fault told. A request for help or the
+// version, anywhere before "--", stands for the whole line.
 bool parsecommand(const std::vector<std::string>& args, Command& command) {
     if (args.empty())
         return false;
-    command.exporting = args[0] == "export";
-    command.importing = args[0] == "import";
+    const std::string& name = args[0];
+    command.help = name == "-h" || name == "--help";
+    command.version = name == "-V" || name == "--version";
+    if (command.help || command.version)
+        return true;
+    command.exporting = name == "export";
+    command.importing = name == "import";
     if (!command.exporting && !command.importing) {
-        std::fprintf(stderr, "pado-table: unknown command \"%s\"\n", args[0].c_str());
+        std::fprintf(stderr, "pado-table: unknown command \"%s\"\n", name.c_str());
         return false;
     }
+    auto needsoutput = [] {
+        std::fprintf(stderr, "pado-table: -o needs the name of the file to write\n");
+        return false;
+    };
+    bool options = true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (command.exporting && arg == "--bom") {
+        bool option = options && arg.size() > 1 && arg[0] == '-';
+        if (!option) {
+            command.operands.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "-h" || arg == "--help") {
+            command.help = true;
+            return true;
+        } else if (arg == "-V" || arg == "--version") {
+            command.version = true;
+            return true;
+        } else if (command.exporting && arg == "--bom") {
             command.bom = true;
-        } else if (command.exporting && arg == "-o" && i + 1 < args.size()) {
+        } else if (command.exporting && arg == "--xlsx") {
+            command.xlsx = true;
+        } else if (command.exporting && (arg == "-o" || arg == "--output")) {
+            // The next word is the file, whatever it looks like, as a shell's "> FILE" takes it.
+            if (i + 1 == args.size())
+                return needsoutput();
             command.output = args[++i];
-        } else if (command.exporting && arg == "-o") {
-            std::fprintf(stderr, "pado-table: -o needs the name of the file to write\n");
-            return false;
+        } else if (command.exporting && (arg.starts_with("--output=") || arg.starts_with("-o"))) {
+            command.output = arg.substr(arg.starts_with("-o") ? 2 : 9);
+            if (command.output.empty())
+                return needsoutput();
         } else if (command.importing && arg == "--dry-run") {
             command.dryrun = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "pado-table: unknown option \"%s\" for %s\n", arg.c_str(),
-                         args[0].c_str());
-            return false;
         } else {
-            command.operands.push_back(arg);
+            std::fprintf(stderr, "pado-table: unknown option \"%s\" for %s\n", arg.c_str(),
+                         name.c_str());
+            return false;
         }
     }
+    // A workbook by its name, as spreadsheets name them.
+    std::string suffix =
+        command.output.size() >= 5 ? command.output.substr(command.output.size() - 5) : "";
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    command.xlsx = command.xlsx || suffix == ".xlsx";
     return command.operands.size() == (command.exporting ? 1u : 2u);
 }
 
@@ -359,37 +410,6 @@ NameSource namesource(const std::string& namepath) {
     return names;
 }
 
-// Writes text to path whole or not at all: into a new file beside it, put in
-// its place once complete.
-bool writewhole(const std::string& path, const std::string& text, std::string& reason) {
-    std::string temppath = path + "." + std::to_string(processid()) + ".tmp";
-    bool denied = false;
-    errno = 0;
-    std::FILE* file = filecreate(temppath, denied);
-    if (!file) {
-        reason = errno ? std::strerror(errno) : "no file can be made beside it";
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && filesync(file);
-    int error = errno;
-    written = fileclose(file) && written;
-    if (written) {
-        errno = 0;
-        if (filereplace(temppath, path))
-            return true;
-        // Not every system's rename says why in errno.
-        PathStat info;
-        error = errno;
-        reason = statpath(path, info) && (info.st_mode & S_IFMT) == S_IFDIR ? "it is a directory"
-                 : error                                                    ? std::strerror(error)
-                         : "it could not be replaced";
-    } else {
-        reason = error ? std::strerror(error) : "a write failed";
-    }
-    fileremove(temppath);
-    return false;
-}
-
 // Before the load: what an earlier save left is rolled back, and a save
 // running now in another program refuses this run. False for that.
 bool checkearliersave() {
@@ -415,10 +435,18 @@ bool checkearliersave() {
 }
 
 int exportcommand(const Command& command) {
-    std::string text = exporttable(teamtable, command.bom);
+    std::string text;
+    if (!command.xlsx) {
+        text = exporttable(teamtable, command.bom);
+    } else if (std::string reason; !workbookbytes(teamtable, text, reason)) {
+        fail("cannot make the workbook: " + reason);
+        return exitoutput;
+    }
+    if (command.xlsx && command.output.empty())
+        binaryoutput();
     if (!command.output.empty()) {
         std::string reason;
-        if (writewhole(command.output, text, reason))
+        if (writeoutput(command.output, text, reason))
             return exitok;
         fail("cannot write " + command.output + ": " + reason);
         return exitoutput;
@@ -437,6 +465,10 @@ bool readcsvfile(const std::string& path, const std::string& shownname, std::str
     std::FILE* file = stdin;
     if (path == "-") {
         binaryinput();
+        if (inputisterminal())
+            std::fprintf(stderr,
+                         "pado-table: reading the table from standard input (end it with %s)\n",
+                         endofinput);
     } else {
         PathStat info;
         if (statpath(path, info) && (info.st_mode & S_IFMT) == S_IFDIR) {
@@ -474,12 +506,20 @@ bool readcsvfile(const std::string& path, const std::string& shownname, std::str
     return true;
 }
 
+// Faults or warnings as FILE:LINE: what, or for a spreadsheet's own file as
+// FILE:SHEET!CELL: what (FILE:SHEET, row N: for a whole row).
 void report(const std::string& name, const CsvProblems& problems, const char* kind,
-            const char* more) {
+            const char* more, const ImportOutcome& outcome) {
     for (const CsvProblem& problem : problems.listed()) {
+        std::string where = name + ":" + std::to_string(problem.line);
+        if (outcome.spreadsheet && problem.field >= 0)
+            where = name + ":" + outcome.sheetname + "!" +
+                    columnletters(static_cast<std::size_t>(problem.field)) +
+                    std::to_string(problem.line);
+        else if (outcome.spreadsheet)
+            where = name + ":" + outcome.sheetname + ", row " + std::to_string(problem.line);
         if (problem.line > 0)
-            std::fprintf(stderr, "%s:%d: %s%s\n", name.c_str(), problem.line, kind,
-                         problem.what.c_str());
+            std::fprintf(stderr, "%s: %s%s\n", where.c_str(), kind, problem.what.c_str());
         else
             std::fprintf(stderr, "pado-table: %s: %s\n", name.c_str(), problem.what.c_str());
     }
@@ -488,21 +528,46 @@ void report(const std::string& name, const CsvProblems& problems, const char* ki
                      problems.total - problems.kept.size(), more);
 }
 
-int importcommand(const Command& command) {
+// The name the CSV file is told by.
+std::string csvname(const Command& command) {
+    return command.operands[1] == "-" ? "(standard input)" : command.operands[1];
+}
+
+// What a dry run tells of the files beside the changes of values: every file
+// the import would write, and why where the changes do not say it.
+void listwrites(const TeamTable& loaded) {
+    SaveWrites now = savewrites(teamtable);
+    SaveWrites before = savewrites(loaded);
+    if (now.settingsmissing)
+        std::printf("would create pado.dta\n");
+    else if (before.settings)
+        std::printf("pado.dta: it does not hold the table as loaded (another format, or other "
+                    "names than the name file's); it would be written\n");
+    else if (now.settings)
+        std::printf("would write pado.dta\n");
+    if (now.backup)
+        std::printf("would make gp.bak (the game as it is now)\n");
+    if (!now.game)
+        return;
+    if (!before.game)
+        std::printf("would write gp.exe\n");
+    else if (now.settingsmissing)
+        std::printf("would write gp.exe's tables (a first save marks them)\n");
+    else
+        std::printf("gp.exe: its tables differ from pado.dta; they would be written\n");
+}
+
+int importcommand(const Command& command, const std::string& bytes) {
     const std::string& namepath = command.operands[0];
-    const std::string& csvpath = command.operands[1];
-    const std::string shownname = csvpath == "-" ? "(standard input)" : csvpath;
-    std::string bytes;
-    if (!readcsvfile(csvpath, shownname, bytes))
-        return exitcsv;
+    const std::string shownname = csvname(command);
 
     TeamTable before;
     std::memcpy(before, teamtable, sizeof before);
     ImportOutcome outcome;
     bool accepted = importtable(bytes, teamtable, outcome, namesource(namepath));
-    report(shownname, outcome.warnings, "warning: ", "warnings");
+    report(shownname, outcome.warnings, "warning: ", "warnings", outcome);
     if (!accepted) {
-        report(shownname, outcome.problems, "", "faults");
+        report(shownname, outcome.problems, "", "faults", outcome);
         return exitcsv;
     }
     // The save's own test decides; the listing names the seats.
@@ -512,21 +577,21 @@ int importcommand(const Command& command) {
             clashes.add(clash.line, std::move(clash.what));
         if (clashes.empty())
             clashes.add(0, "two seats share a driver number");
-        report(shownname, clashes, "", "faults");
+        report(shownname, clashes, "", "faults", outcome);
         return exitduplicates;
     }
     std::vector<std::string> changes = tablechanges(before, teamtable);
+    // A save that would write the bytes the files hold already is not made:
+    // the files, their times and the game's backup stay as they are. A dry
+    // run says so on the same test.
+    if (savechangesnothing()) {
+        std::printf("no changes\n");
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
+    }
     if (command.dryrun) {
         for (const std::string& change : changes)
             std::printf("%s\n", change.c_str());
-        if (changes.empty())
-            std::printf("no changes\n");
-        return std::fflush(stdout) == 0 ? exitok : exitoutput;
-    }
-    // A save that would write the bytes the files hold already is not made:
-    // the files, their times and the game's backup stay as they are.
-    if (savechangesnothing()) {
-        std::printf("no changes\n");
+        listwrites(before);
         return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
     SaveOutcome saved = savefiles();
@@ -552,29 +617,39 @@ int importcommand(const Command& command) {
 }
 
 int run(const std::vector<std::string>& args) {
-    if (args.size() == 1 && args[0] == "--help") {
+    Command command;
+    bool parsed = parsecommand(args, command);
+    if (parsed && command.help) {
         std::fputs(usagetext, stdout);
         std::fputs(helptext, stdout);
-        return exitok;
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
-    if (args.size() == 1 && args[0] == "--version") {
+    if (parsed && command.version) {
         std::printf("pado-table %s\n", PADO_VERSION);
-        return exitok;
+        return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
-    Command command;
-    if (!parsecommand(args, command)) {
+    if (!parsed) {
         std::fputs(usagetext, stderr);
         return exitusage;
     }
-    // The save lock is held from here to the end, so no other save comes
-    // between the load and this one's.
+    // The input is read whole before the save lock is taken, so an input
+    // that is slow to come (a terminal, a pipe, a FIFO) keeps no other
+    // program from loading or saving meanwhile.
+    std::string bytes;
+    if (command.importing && !readcsvfile(command.operands[1], csvname(command), bytes))
+        return exitcsv;
+    // The lock is held from the recovery through the load; an import keeps
+    // it to the end, so no other save comes between its load and its save.
     if (!checkearliersave())
         return exitbusy;
     if (ExitCode result = loadtable(command.operands[0]))
         return result;
-    if (command.exporting)
+    if (command.exporting) {
+        // The output may be as slow to take the table as the input to give it.
+        releasesavelock();
         return exportcommand(command);
-    return importcommand(command);
+    }
+    return importcommand(command, bytes);
 }
 
 } // namespace

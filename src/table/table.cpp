@@ -3,6 +3,7 @@
 
 #include "edit/values.h"
 #include "files/gametables.h"
+#include "table/spreadsheet.h"
 
 #include <cctype>
 #include <cstdint>
@@ -266,6 +267,66 @@ std::string teamlabel(const TeamTable& table, int index) {
     return name.empty() ? label : label + " (" + name + ")";
 }
 
+// The separators that stand outside quotes on one line, from at to its end;
+// at is left just past the line end.
+struct SeparatorCount {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    std::size_t tabs = 0;
+};
+SeparatorCount countseparators(std::string_view text, std::size_t& at) {
+    SeparatorCount count;
+    bool inquotes = false;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '"')
+            inquotes = !inquotes;
+        else if (inquotes)
+            continue;
+        else if (c == '\n' || c == '\r')
+            break;
+        count.commas += c == ',';
+        count.semicolons += c == ';';
+        count.tabs += c == '\t';
+    }
+    while (at < text.size() && (text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    return count;
+}
+
+const char* separatorname(char separator) {
+    return separator == ',' ? "commas" : separator == ';' ? "semicolons" : "tabs";
+}
+
+// When the header's separator does not stand in the first row at all but
+// another does: one message that names both, rather than a fault for every
+// row, told at the row's line. Empty when the lines agree.
+std::string mixedseparators(std::string_view text, char header, int& line) {
+    std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < text.size() && (text[at] == '\n' || text[at] == '\r'))
+        ++at;
+    countseparators(text, at);
+    line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        line +=
+            text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+    SeparatorCount row = countseparators(text, at);
+    auto of = [&](char separator) {
+        return separator == ',' ? row.commas : separator == ';' ? row.semicolons : row.tabs;
+    };
+    if (of(header) > 0)
+        return {};
+    for (char other : {',', ';', '\t'})
+        if (other != header && of(other) > 0)
+            return std::string("the header line separates its fields by ") + separatorname(header) +
+                   " but the rows by " + separatorname(other) +
+                   "; save the file with one separator throughout";
+    return {};
+}
+
+// A UTF-8 byte order mark read as Windows-1252 and written back as UTF-8.
+constexpr std::string_view latin1mark = "\xC3\xAF\xC2\xBB\xC2\xBF";
+
 // A header wider than this is no team table; fields past it are counted, not kept.
 constexpr std::size_t widestheader = 64;
 
@@ -285,13 +346,23 @@ struct Importer {
     int lastline = 0;
     std::vector<int> columns;
     int teamfield = -1;
+    // An unnamed first column, as pandas writes its index: taken for one
+    // while its values count 0, 1, 2... or 1, 2, 3... row by row.
+    bool indexcolumn = false;
+    bool indexholds = true;
+    long indexstart = -1;
+    int rowsread = 0;
+    bool toldcomma = false;
     // The names of each team's row as the file has them, by name column.
     std::string rownames[teamcount][3];
     bool hasname[3] = {};
 
-    void add(int line, std::string what) { outcome.problems.add(line, std::move(what)); }
+    void add(int line, std::string what, int field = -1) {
+        outcome.problems.add(line, std::move(what), field);
+    }
     void header(const CsvRecord& record);
     void row(const CsvRecord& record);
+    void checkindex();
     void missingteams();
     void warnnames();
     void warnratings();
@@ -310,8 +381,20 @@ void Importer::header(const CsvRecord& record) {
     int known = 0;
     for (const std::string& text : record.fields) {
         int found = columnnamed(text);
-        if (found < 0)
-            add(record.line, "unknown column " + showfield(text));
+        if (found < 0 && columns.empty() && trimmed(text).empty() && record.fields.size() > 1) {
+            indexcolumn = true;
+            columns.push_back(found);
+            continue;
+        }
+        if (found < 0 && columns.empty() && text.starts_with(latin1mark))
+            add(record.line,
+                "unknown column " + showfield(text) +
+                    "; the file was read as Latin-1 (Windows-1252) at some point, which made its "
+                    "UTF-8 byte order mark \"\u00ef\u00bb\u00bf\": open the export as UTF-8 "
+                    "(in LibreOffice, choose the character set \"Unicode (UTF-8)\") and save "
+                    "it again");
+        else if (found < 0)
+            add(record.line, "unknown column " + showfield(text), static_cast<int>(columns.size()));
         else if (named[found])
             add(record.line, "column " + showfield(trimmed(text)) + " given twice");
         else
@@ -364,6 +447,14 @@ void Importer::row(const CsvRecord& record) {
             outcome.teamline[number - 1] = line;
         return;
     }
+    if (indexcolumn) {
+        long index = 0;
+        bool counted = parsenumber(record.fields[0], false, index) == Parsed::number;
+        if (indexstart < 0 && counted && (index == 0 || index == 1))
+            indexstart = index;
+        indexholds = indexholds && counted && index == indexstart + rowsread;
+    }
+    ++rowsread;
     const std::string& teamtext = record.fields[teamfield];
     if (!teamnumber(teamtext)) {
         add(line, "team " + showfield(teamtext) + " is not a number");
@@ -396,9 +487,18 @@ void Importer::row(const CsvRecord& record) {
         long value = 0;
         Parsed parsed = parsenumber(fieldtext, decimalcomma, value);
         if (parsed != Parsed::number) {
-            add(line,
-                where + ": " + showfield(fieldtext) +
-                    (parsed == Parsed::notwhole ? " is not a whole number" : " is not a number"));
+            std::string why =
+                parsed == Parsed::notwhole ? " is not a whole number" : " is not a number";
+            // A spreadsheet of a locale with decimal commas, told to
+            // separate by commas, quotes every number it writes with one.
+            long ignored = 0;
+            if (!decimalcomma && !toldcomma && fieldtext.find(',') != std::string::npos &&
+                parsenumber(fieldtext, true, ignored) != Parsed::notnumber) {
+                toldcomma = true;
+                why += " (it has a decimal comma, in a file whose fields are separated by commas: "
+                       "save it with semicolons as the separator, or without decimals)";
+            }
+            add(line, where + ": " + showfield(fieldtext) + why, static_cast<int>(f));
             continue;
         }
         ValueField field = valuefield(column);
@@ -406,13 +506,30 @@ void Importer::row(const CsvRecord& record) {
         // The loaded value stays acceptable even where it lies outside
         // the range, so an unchanged export always reads back.
         if (value != loaded && (value < field.low || value > field.high)) {
-            add(line, where + ": " + showvalue(trimmed(fieldtext)) + " is outside " +
-                          std::to_string(field.low) + ".." + std::to_string(field.high) +
-                          " (it was " + std::to_string(loaded) + ")");
+            add(line,
+                where + ": " + showvalue(trimmed(fieldtext)) + " is outside " +
+                    std::to_string(field.low) + ".." + std::to_string(field.high) + " (it was " +
+                    std::to_string(loaded) + ")",
+                static_cast<int>(f));
             continue;
         }
         field.set(team, value);
     }
+}
+
+// The unnamed first column is ignored when it holds an index; else it is
+// one more column pado-table does not know.
+void Importer::checkindex() {
+    if (!indexcolumn)
+        return;
+    if (indexholds && indexstart >= 0 && rowsread > 0) {
+        outcome.warnings.add(headerline, "the first column has no name and holds " +
+                                             std::to_string(indexstart) + ".." +
+                                             std::to_string(indexstart + rowsread - 1) +
+                                             " (a row index, as pandas writes one): it is ignored");
+        return;
+    }
+    add(headerline, "unknown column \"\"");
 }
 
 // The teams without a row, in one message at the last record, with runs
@@ -531,6 +648,41 @@ std::string cp437toutf8(const char* bytes, std::size_t size) {
     return text;
 }
 
+std::vector<TableColumn> tablecolumns() {
+    std::vector<TableColumn> columns;
+    for (int column = 0; column < columncount; ++column) {
+        TableColumn described{columnname(column), isname(column), column >= columncolour1, 1,
+                              teamcount};
+        if (column != columnteam && !isname(column)) {
+            ValueField field = valuefield(column);
+            described.low = field.low;
+            described.high = field.high;
+        }
+        columns.push_back(described);
+    }
+    return columns;
+}
+
+std::vector<std::string> tablerow(const TeamTable& table, int index, bool guardformulas) {
+    const TeamRecord& team = table[index];
+    auto name = [&](const char* bytes, std::size_t size) {
+        return guardformulas ? exportedname(bytes, size) : cp437toutf8(bytes, size);
+    };
+    std::vector<std::string> fields(columncount);
+    for (int column = 0; column < columncount; ++column) {
+        if (column == columnteam)
+            fields[column] = std::to_string(index + 1);
+        else if (column == columnteamname)
+            fields[column] = name(team.teamname, sizeof team.teamname);
+        else if (column == columndriver1 || column == columndriver2)
+            fields[column] =
+                name(team.drivername[column == columndriver2], sizeof team.drivername[0]);
+        else
+            fields[column] = std::to_string(valuefield(column).get(team));
+    }
+    return fields;
+}
+
 std::string exporttable(const TeamTable& table, bool forexcel) {
     const std::string_view lineend = forexcel ? "\r\n" : "\n";
     std::vector<std::string> fields;
@@ -538,34 +690,16 @@ std::string exporttable(const TeamTable& table, bool forexcel) {
         fields.push_back(columnname(column));
     std::string text = forexcel ? "\xEF\xBB\xBF" : "";
     text += csvline(fields, lineend);
-    for (int index = 0; index < teamcount; ++index) {
-        const TeamRecord& team = table[index];
-        for (int column = 0; column < columncount; ++column) {
-            if (column == columnteam)
-                fields[column] = std::to_string(index + 1);
-            else if (column == columnteamname)
-                fields[column] = exportedname(team.teamname, sizeof team.teamname);
-            else if (column == columndriver1 || column == columndriver2)
-                fields[column] = exportedname(team.drivername[column == columndriver2],
-                                              sizeof team.drivername[0]);
-            else
-                fields[column] = std::to_string(valuefield(column).get(team));
-        }
-        text += csvline(fields, lineend);
-    }
+    for (int index = 0; index < teamcount; ++index)
+        text += csvline(tablerow(table, index, true), lineend);
     return text;
 }
 
-bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcome,
-                 const NameSource& names) {
-    std::string text;
-    std::string problem;
-    if (!decodetext(bytes, text, outcome.dialect, problem)) {
-        outcome.problems.add(0, problem);
-        return false;
-    }
-    outcome.dialect.separator = detectseparator(text);
+namespace {
 
+// The records of text, separated as outcome.dialect says, applied to table.
+bool importtext(const std::string& text, TeamTable& table, ImportOutcome& outcome,
+                const NameSource& names) {
     Importer importer(table, outcome, names);
     std::memcpy(importer.edited, table, sizeof importer.edited);
     importer.decimalcomma = outcome.dialect.separator != ',';
@@ -600,6 +734,7 @@ bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcom
     }
     if (importer.stopped)
         return false;
+    importer.checkindex();
     importer.missingteams();
     if (!outcome.problems.empty())
         return false;
@@ -607,6 +742,62 @@ bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcom
     importer.warnratings();
     std::memcpy(table, importer.edited, sizeof importer.edited);
     return true;
+}
+
+// A sheet's rows as comma-separated lines, one per row, so a fault's line
+// is its row; line ends inside a cell become spaces, which keeps it so.
+bool importrows(const SheetRows& sheet, TeamTable& table, ImportOutcome& outcome,
+                const NameSource& names) {
+    std::string text;
+    for (const std::vector<std::string>& row : sheet.rows) {
+        std::vector<std::string> fields = row;
+        for (std::string& field : fields)
+            for (char& c : field)
+                if (c == '\r' || c == '\n')
+                    c = ' ';
+        text += fields.empty() ? "\n" : csvline(fields);
+    }
+    outcome.dialect.separator = ',';
+    return importtext(text, table, outcome, names);
+}
+
+} // namespace
+
+bool importtable(std::string_view bytes, TeamTable& table, ImportOutcome& outcome,
+                 const NameSource& names) {
+    std::string text;
+    std::string problem;
+    if (isspreadsheetfile(bytes)) {
+        SheetRows sheet;
+        if (!readspreadsheet(bytes, sheet, problem)) {
+            outcome.problems.add(0, problem);
+            return false;
+        }
+        outcome.spreadsheet = true;
+        outcome.sheetname = sheet.sheetname;
+        return importrows(sheet, table, outcome, names);
+    }
+    if (!decodetext(bytes, text, outcome.dialect, problem)) {
+        outcome.problems.add(0, problem);
+        return false;
+    }
+    // Excel's "sep=;" first line names the separator; the line itself is
+    // left blank, so the lines keep their numbers.
+    std::size_t sepline = text.starts_with("sep=") ? text.find_first_of("\r\n") : text.npos;
+    if (sepline == 5 || (text.starts_with("sep=") && text.size() == 5)) {
+        outcome.dialect.separator = text[4];
+        text.erase(0, 5);
+    } else {
+        outcome.dialect.separator = detectseparator(text);
+        int rowline = 0;
+        std::string mixed = mixedseparators(text, outcome.dialect.separator, rowline);
+        if (!mixed.empty()) {
+            outcome.problems.add(rowline, mixed);
+            return false;
+        }
+    }
+
+    return importtext(text, table, outcome, names);
 }
 
 std::vector<std::string> tablechanges(const TeamTable& before, const TeamTable& after) {

@@ -21,6 +21,21 @@ std::string cp437toutf8(const char* bytes, std::size_t size);
 // and its lines end in a carriage return and a line feed.
 std::string exporttable(const TeamTable& table, bool forexcel = false);
 
+// The columns of the export in order: each one's header name, whether it
+// holds a name (text, never imported) or a livery colour, and the range an
+// import takes a changed value in (1..20 for the team column).
+struct TableColumn {
+    std::string name;
+    bool isname = false;
+    bool iscolour = false;
+    long low = 0;
+    long high = 0;
+};
+std::vector<TableColumn> tablecolumns();
+// One team's row of the export, field by field as text. With guardformulas a
+// name that a spreadsheet would take for a formula gets its apostrophe.
+std::vector<std::string> tablerow(const TeamTable& table, int index, bool guardformulas);
+
 // Where the names of the table come from, for the warnings of an import that
 // finds other names in the file: the name file's path and its driver names
 // by number (1 first, as UTF-8), as far as they could be read.
@@ -32,6 +47,10 @@ struct NameSource {
 // What an import found.
 struct ImportOutcome {
     CsvDialect dialect;
+    // For a spreadsheet's own file (.xlsx, .ods): its first sheet's name;
+    // lines are then its rows and fields its columns.
+    bool spreadsheet = false;
+    std::string sheetname;
     // Faults: with any, the table is left as it was.
     CsvProblems problems;
     // Names that differ from the name file's, and ratings set where the game
@@ -41,7 +60,8 @@ struct ImportOutcome {
     int teamline[teamcount] = {};
 };
 
-// Applies the file's bytes to table. The separator (comma, semicolon or tab)
+// Applies the file's bytes to table. A spreadsheet's own file (.xlsx or
+// .ods, by its content) is read by its first sheet. The separator (comma, semicolon or tab)
 // is the header line's, and a UTF-16 file with a byte order mark is read as
 // such. Header names match without regard to case or surrounding spaces. A
 // field may hold the value the table has, or a changed value in the range

@@ -21,17 +21,18 @@ bool readrange(std::FILE* file, int32_t offset, std::vector<uint8_t>& bytes, std
            std::fread(bytes.data(), 1, size, file) == size;
 }
 
-bool settingsunchanged() {
+bool settingsunchanged(const TeamTable& table, bool& missing) {
     std::string found;
     int64_t size_bytes = 0;
-    if (!findfile("pado.dta", found, size_bytes) || size_bytes != format130size)
+    missing = !findfile("pado.dta", found, size_bytes);
+    if (missing || size_bytes != format130size)
         return false;
     std::FILE* file = std::fopen(found.c_str(), "rb");
     if (!file)
         return false;
     std::vector<uint8_t> bytes;
     bool same = readrange(file, 0, bytes, format130size) &&
-                std::memcmp(bytes.data(), teamtable, format130size) == 0;
+                std::memcmp(bytes.data(), table, format130size) == 0;
     std::fclose(file);
     return same;
 }
@@ -40,7 +41,7 @@ bool settingsunchanged() {
 // the colours and the driver numbers of teams 0..17, and in the rating
 // tables the entries of the numbers those teams' seats carry (the others
 // keep their bytes).
-bool gameunchanged() {
+bool gameunchanged(const TeamTable& table) {
     std::FILE* file = std::fopen(gamepath.c_str(), "rb");
     if (!file)
         return false;
@@ -57,7 +58,7 @@ bool gameunchanged() {
     std::vector<uint8_t> newqratings = qratings, newrratings = rratings;
     std::vector<uint8_t> newperformance(2 * gameteamcount), newcolours, newnumbers;
     for (int team = 0; team < gameteamcount; ++team) {
-        const TeamRecord& record = teamtable[team];
+        const TeamRecord& record = table[team];
         writele16(&newperformance[2 * team], record.performance);
         newcolours.insert(newcolours.end(), record.livery, record.livery + 16);
         for (int seat = 0; seat < 2; ++seat) {
@@ -76,6 +77,15 @@ bool gameunchanged() {
 
 } // namespace
 
+SaveWrites savewrites(const TeamTable& table) {
+    SaveWrites writes;
+    writes.settings = !settingsunchanged(table, writes.settingsmissing);
+    writes.game = !gameunchanged(table);
+    writes.backup = !anyentry("gp.bak");
+    return writes;
+}
+
 bool savechangesnothing() {
-    return settingsunchanged() && gameunchanged();
+    SaveWrites writes = savewrites(teamtable);
+    return !writes.settings && !writes.game;
 }

@@ -3,6 +3,21 @@
 // that an import that changes nothing writes nothing.
 #pragma once
 
+#include "core/teamtable.h"
+
+// What a save of a table would write, against the files as they are now.
+struct SaveWrites {
+    // No settings file: the save makes one.
+    bool settingsmissing = false;
+    // The settings file does not hold the whole table as it stands.
+    bool settings = false;
+    // A stretch of gp.exe that the save writes holds other bytes.
+    bool game = false;
+    // No gp.bak: a save makes one, of the game as it is before.
+    bool backup = false;
+};
+SaveWrites savewrites(const TeamTable& table);
+
 // True when the settings file (under the name the load found) already holds
 // the whole team table as it stands, and every stretch of gp.exe that the
 // save writes already holds what the save would write there. False when

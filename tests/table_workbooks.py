@@ -1,0 +1,125 @@
+"""Writes the spreadsheet files pado-table's import tests read.
+
+    table_workbooks.py KIND OUT [TABLE.csv]
+
+  sheet       TABLE.csv as an .xlsx of sheet "teams": numbers as numbers,
+              names as inline strings
+  ods         TABLE.csv as an .ods of table "teams", with repeated empty
+              cells and rows as LibreOffice writes them
+  bomb        an .xlsx whose workbook part unpacks to 100 MiB
+  truncated   the first half of TABLE.csv's .xlsx
+  noworkbook  a ZIP archive of one text file
+  emptysheet  an .xlsx whose first sheet has no cells
+  compound    the first bytes of an encrypted Office file
+  badshared   an .xlsx whose cell names shared string 5 of 1
+  pastcell    an .xlsx with a value in cell XFD1
+"""
+import csv
+import io
+import sys
+import zipfile
+from xml.sax.saxutils import escape
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def letters(column):
+    text = ""
+    column += 1
+    while column:
+        column, left = divmod(column - 1, 26)
+        text = chr(65 + left) + text
+    return text
+
+
+def xlsx(out, cells_xml, shared=None, workbook=None):
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", "<Types/>")
+        z.writestr("xl/workbook.xml", workbook or
+                   f'<workbook xmlns="{MAIN}" xmlns:r="{RELS}"><sheets>'
+                   f'<sheet name="teams" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+                   'relationships"><Relationship Id="rId1" Type="worksheet" '
+                   'Target="worksheets/sheet1.xml"/></Relationships>')
+        if shared is not None:
+            z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{MAIN}">' +
+                       "".join(f"<si><t>{escape(s)}</t></si>" for s in shared) + "</sst>")
+        z.writestr("xl/worksheets/sheet1.xml",
+                   f'<worksheet xmlns="{MAIN}"><sheetData>{cells_xml}</sheetData></worksheet>')
+
+
+def isnumber(text):
+    return text.lstrip("-").isdigit()
+
+
+def sheet_xml(rows):
+    xml = ""
+    for r, row in enumerate(rows, 1):
+        xml += f'<row r="{r}">'
+        for c, value in enumerate(row):
+            ref = letters(c) + str(r)
+            if isnumber(value):
+                xml += f'<c r="{ref}"><v>{value}</v></c>'
+            elif value:
+                xml += f'<c r="{ref}" t="inlineStr"><is><t>{escape(value)}</t></is></c>'
+        xml += "</row>"
+    return xml
+
+
+def ods(out, rows):
+    ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+          'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+          'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
+    body = ""
+    for row in rows:
+        body += "<table:table-row>"
+        for value in row:
+            if isnumber(value):
+                body += (f'<table:table-cell office:value-type="float" office:value="{value}">'
+                         f"<text:p>{value}</text:p></table:table-cell>")
+            else:
+                body += (f'<table:table-cell office:value-type="string"><text:p>{escape(value)}'
+                         "</text:p></table:table-cell>")
+        body += '<table:table-cell table:number-columns-repeated="1000"/></table:table-row>'
+    body += ('<table:table-row table:number-rows-repeated="1048000">'
+             '<table:table-cell table:number-columns-repeated="1024"/></table:table-row>')
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+        z.writestr("content.xml", f"<office:document-content {ns}><office:body>"
+                   f'<office:spreadsheet><table:table table:name="teams">{body}'
+                   "</table:table></office:spreadsheet></office:body></office:document-content>")
+
+
+def main():
+    kind, out = sys.argv[1:3]
+    rows = list(csv.reader(open(sys.argv[3], newline="", encoding="utf-8"))) \
+        if len(sys.argv) > 3 else []
+    if kind == "sheet":
+        xlsx(out, sheet_xml(rows))
+    elif kind == "ods":
+        ods(out, rows)
+    elif kind == "bomb":
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("xl/workbook.xml", " " * (100 * 1024 * 1024))
+    elif kind == "truncated":
+        whole = io.BytesIO()
+        xlsx(whole, sheet_xml(rows))
+        open(out, "wb").write(whole.getvalue()[: len(whole.getvalue()) // 2])
+    elif kind == "noworkbook":
+        with zipfile.ZipFile(out, "w") as z:
+            z.writestr("notes.txt", "hello")
+    elif kind == "emptysheet":
+        xlsx(out, "")
+    elif kind == "compound":
+        open(out, "wb").write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504))
+    elif kind == "badshared":
+        xlsx(out, '<row r="1"><c r="A1" t="s"><v>5</v></c></row>', shared=["team"])
+    elif kind == "pastcell":
+        xlsx(out, '<row r="1"><c r="XFD1"><v>1</v></c></row>')
+    else:
+        sys.exit("unknown kind " + kind)
+
+
+main()
