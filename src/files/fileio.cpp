@@ -35,6 +35,7 @@ bool failpersists = false;
 bool failing = false;
 void (*operationhook)(int) = nullptr;
 int flushes = 0;
+int directorysyncs = 0;
 
 // Counts one operation; true when the test seam says this one fails.
 bool injectedfailure() {
@@ -212,7 +213,9 @@ bool filesync(std::FILE* file) {
 bool syncdirectory() {
     // A name made, renamed or removed is on the disk with the file system's
     // own journal; there is no directory handle to flush.
-    return !injectedfailure();
+    bool failed = injectedfailure();
+    ++directorysyncs;
+    return !failed;
 }
 
 std::FILE* filecreate(const std::string& path, bool& createdenied) {
@@ -390,7 +393,9 @@ bool filesync(std::FILE* file) {
 }
 
 bool syncdirectory() {
-    if (injectedfailure())
+    bool failed = injectedfailure();
+    ++directorysyncs;
+    if (failed)
         return false;
     ++flushes;
     int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -530,6 +535,9 @@ void setfileoperationhook(void (*hook)(int number)) {
 
 int fileflushcount() {
     return flushes;
+}
+int directorysynccount() {
+    return directorysyncs;
 }
 int fileoperationcount() {
     return operations;

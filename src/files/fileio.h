@@ -105,3 +105,6 @@ int fileoperationcount();
 // Number of requests so far to put a file or the directory on disk (filesync,
 // syncdirectory), for the benchmark.
 int fileflushcount();
+// Number of calls of syncdirectory so far, those that failed included, for
+// the tests that check a name's change is followed by one.
+int directorysynccount();
