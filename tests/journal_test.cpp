@@ -4,6 +4,7 @@
 // does not fit is never applied.
 #include "harness.h"
 
+#include "core/startup.h"
 #include "core/teamtable.h"
 #include "core/windowtitle.h"
 #include "files/fileio.h"
@@ -98,6 +99,37 @@ int savechild(int user, void (*hook)(int)) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The next start of the editor, leaving at once, in a child process of this
+// one as pado-headless would run it, as user (when not negative): only its
+// start-up matters, and a fork costs a fraction of a program's start.
+RunResult startchild(int user) {
+    TempDir captures;
+    writetext(captures / "script", leave);
+    if (user >= 0 && chown(captures.path.c_str(), user, user) != 0)
+        ADD_FAILURE() << "cannot give " << captures.path << " to user " << user;
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (user >= 0 && (setgid(user) != 0 || setuid(user) != 0))
+            _exit(250);
+        std::string error;
+        if (!std::freopen((captures / "out").c_str(), "w", stdout) ||
+            !headlessload(captures / "script", error) || !headlesstrace(captures / "trace"))
+            _exit(251);
+        char program[] = "pado";
+        char names[] = "names.nam";
+        char* argv[] = {program, names, nullptr};
+        startup(2, argv);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readtext(captures / "out");
+    result.trace = readtext(captures / "trace");
+    return result;
+}
+
 int killat = 0;
 void killhook(int number) {
     if (number == killat)
@@ -186,7 +218,7 @@ TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) 
             const std::string where = name + ", killed before operation " + std::to_string(k);
             bool evidence = fs::exists(dir / "pado.jnl") || fs::exists(dir / "gp.bak.tmp");
 
-            RunResult run = runheadless(dir, leave, {"names.nam"}, {.uid = user(state)});
+            RunResult run = startchild(user(state));
             EXPECT_EQ(run.status, 0) << where << run.out;
             std::vector<uint8_t> game = readbytes(dir / "gp.exe");
             bool gameold = game == oldgame, gamenew = game == newgame;
@@ -246,7 +278,7 @@ TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
             const std::string where = name + ", failing from operation " + std::to_string(k);
             EXPECT_EQ(gamefile, nullptr) << where;
             EXPECT_FALSE(savelockheld()) << where;
-            RunResult run = runheadless(dir, leave, {"names.nam"});
+            RunResult run = startchild(-1);
             EXPECT_EQ(run.status, 0) << where;
             std::vector<uint8_t> game = readbytes(dir / "gp.exe");
             bool bothold = game == oldgame && settingsold(state);
