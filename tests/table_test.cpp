@@ -1484,6 +1484,54 @@ TEST(TableProgramOnLinux, ImportsFromStandardInput) {
     EXPECT_TRUE(SavedFiles(dir) == expected);
 }
 
+// pado-table run by sh in dir with the file probe preloaded (tests/probe)
+// and its settings; the sanitizer's runtime then comes second, which it
+// would refuse.
+MeasuredRun probed(const TempDir& dir, const std::string& settings, const std::string& command) {
+    return measured(dir, "LD_PRELOAD=" PADO_FILEPROBE " " + settings +
+                             " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                             "verify_asan_link_order=0 $TABLE " +
+                             command);
+}
+
+// A settings file of a known size that ends before its records do (cut
+// short after the size was looked at) stops either command with code 8 and
+// its own message, and nothing is written.
+TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyIsTold) {
+    for (int32_t size : {format100size, format130size}) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        writebytes(dir / "pado.dta", std::vector<uint8_t>(static_cast<std::size_t>(size), 3));
+        const SavedFiles before(dir);
+        for (const char* command : {"export names.nam", "import names.nam table.csv"}) {
+            MeasuredRun run = probed(dir, "PADO_PROBE_ENDS_EARLY=pado.dta", command);
+            EXPECT_EQ(run.status, 8) << size << " " << command;
+            EXPECT_EQ(run.out, "") << size << " " << command;
+            EXPECT_TRUE(
+                sameindir(run.err, "pado-table: cannot read DIR/pado.dta: it ended early\n", dir))
+                << size << " " << command;
+        }
+        EXPECT_TRUE(SavedFiles(dir) == before) << size;
+    }
+}
+
+// The CSV read is closed once read, from a file; standard input, which the
+// program did not open, is left open.
+TEST(TableProgramOnLinux, TheCsvFileIsClosedAndStandardInputLeftOpen) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    for (const char* command :
+         {"import --dry-run names.nam table.csv", "import --dry-run names.nam - < table.csv"}) {
+        MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", command);
+        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << command;
+        EXPECT_EQ(count(run.err, "probe: open table.csv\n"), 0) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
+    }
+}
+
 TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
     // The files belong to root and may only be read by the user who runs it.
     TempDir dir;
