@@ -1602,6 +1602,8 @@ TEST(TableDialects, PandasWithFloatColumns) {
     expecttoolsdialects({"pandas-float", "pandas-semicolon"});
 }
 
+// Over ten seconds: each mode starts LibreOffice headless, which alone takes
+// several seconds even on an idle machine.
 TEST(TableDialects, LibreOfficeConvertTo) {
     expecttoolsdialects({"libreoffice-semicolon", "libreoffice-tab"});
 }
