@@ -195,13 +195,43 @@ class Journaled : public testing::Test {
     }
 };
 
-TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) {
+// The name of a state in a test's name.
+std::string statetag(const testing::TestParamInfo<State>& info) {
+    switch (info.param) {
+    case State::first:
+        return "first";
+    case State::later:
+        return "later";
+    case State::linked:
+        return "linked";
+    case State::refusing:
+        return "refusing";
+    }
+    return "";
+}
+
+// A kill or an error in the save is not a power cut: what the system holds
+// stays whole, so the sweeps ask for no flush to reach the disk, which on a
+// busy disk took most of their time. Every flush is still an operation that
+// can fail or be killed at.
+struct NoDiskFlushes {
+    NoDiskFlushes() { setdiskflushes(false); }
+    ~NoDiskFlushes() { setdiskflushes(true); }
+};
+
+// One test for each state, so that they run side by side.
+class JournaledKill : public Journaled, public testing::WithParamInterface<State> {};
+class JournaledError : public Journaled, public testing::WithParamInterface<State> {};
+
+TEST_P(JournaledKill, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) {
     InDirectory in(dir.path);
+    NoDiskFlushes unflushed;
     std::ostringstream table;
     table << "| state before the save | kill points | gp.exe mixed | pado.dta mixed | "
              "one old, one new | gp.bak truncated | files left behind |\n"
           << "|---|---|---|---|---|---|---|\n";
-    for (State state : {State::first, State::later, State::linked, State::refusing}) {
+    {
+        const State state = GetParam();
         const std::string name = statename(state);
         prepare(state);
         int operations = savechild(user(state), nullptr);
@@ -261,9 +291,16 @@ TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) 
     std::cout << "A kill before each file operation of one save, then one start:\n" << table.str();
 }
 
-TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
+INSTANTIATE_TEST_SUITE_P(States, JournaledKill,
+                         testing::Values(State::first, State::later, State::linked,
+                                         State::refusing),
+                         statetag);
+
+TEST_P(JournaledError, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
     InDirectory in(dir.path);
-    for (State state : {State::first, State::later, State::linked}) {
+    NoDiskFlushes unflushed;
+    {
+        const State state = GetParam();
         const std::string name = statename(state);
         prepare(state);
         int start = fileoperationcount();
@@ -296,6 +333,9 @@ TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(States, JournaledError,
+                         testing::Values(State::first, State::later, State::linked), statetag);
 
 // Stops the save, the first time it goes on with the settings file written
 // whole and the game not yet, with the journal on the disk.

@@ -1602,10 +1602,15 @@ TEST(TableDialects, PandasWithFloatColumns) {
     expecttoolsdialects({"pandas-float", "pandas-semicolon"});
 }
 
-// Over ten seconds: each mode starts LibreOffice headless, which alone takes
-// several seconds even on an idle machine.
-TEST(TableDialects, LibreOfficeConvertTo) {
-    expecttoolsdialects({"libreoffice-semicolon", "libreoffice-tab"});
+// Over ten seconds: each starts LibreOffice headless with a profile of its
+// own, which alone takes that long even on an idle machine; one test for each
+// separator, so that the two run side by side.
+TEST(TableDialects, LibreOfficeConvertToSemicolons) {
+    expecttoolsdialects({"libreoffice-semicolon"});
+}
+
+TEST(TableDialects, LibreOfficeConvertToTabs) {
+    expecttoolsdialects({"libreoffice-tab"});
 }
 
 } // namespace

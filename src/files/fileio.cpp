@@ -36,6 +36,7 @@ bool failing = false;
 void (*operationhook)(int) = nullptr;
 int flushes = 0;
 int directorysyncs = 0;
+bool diskflushes = true;
 
 // Counts one operation; true when the test seam says this one fails.
 bool injectedfailure() {
@@ -207,7 +208,7 @@ bool filesync(std::FILE* file) {
         return false;
     ++flushes;
     // _commit asks the system to write the file's buffers (FlushFileBuffers).
-    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+    return std::fflush(file) == 0 && (!diskflushes || _commit(_fileno(file)) == 0);
 }
 
 bool syncdirectory() {
@@ -389,7 +390,7 @@ bool filesync(std::FILE* file) {
     if (injectedfailure())
         return false;
     ++flushes;
-    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    return std::fflush(file) == 0 && (!diskflushes || fsync(fileno(file)) == 0);
 }
 
 bool syncdirectory() {
@@ -398,6 +399,8 @@ bool syncdirectory() {
     if (failed)
         return false;
     ++flushes;
+    if (!diskflushes)
+        return true;
     int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
@@ -461,7 +464,7 @@ bool filereplace(const std::string& from, const std::string& to) {
     std::string directory = slash == std::string::npos ? std::string(".")
                             : slash == 0               ? std::string("/")
                                                        : to.substr(0, slash);
-    int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor = diskflushes ? open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (descriptor >= 0) {
         fsync(descriptor);
         close(descriptor);
@@ -536,6 +539,10 @@ void setfileoperationhook(void (*hook)(int number)) {
 int fileflushcount() {
     return flushes;
 }
+void setdiskflushes(bool on) {
+    diskflushes = on;
+}
+
 int directorysynccount() {
     return directorysyncs;
 }
