@@ -1516,18 +1516,23 @@ TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyIsTold) {
     }
 }
 
-// The CSV read is closed once read, from a file; standard input, which the
-// program did not open, is left open.
-TEST(TableProgramOnLinux, TheCsvFileIsClosedAndStandardInputLeftOpen) {
+// Every file a command reads (the CSV, the name file, the settings file) is
+// closed once read; only gp.exe stays open, whose handle holds the save lock
+// until the process ends. Standard input, which the program did not open, is
+// left open.
+TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
     TempDir dir;
     makesamplegame(dir);
     writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    writebytes(dir / "pado.dta", oddsettings());
     for (const char* command :
-         {"import --dry-run names.nam table.csv", "import --dry-run names.nam - < table.csv"}) {
+         {"export names.nam", "import --dry-run names.nam table.csv",
+          "import --dry-run names.nam - < table.csv", "import names.nam table.csv"}) {
         MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", command);
         EXPECT_EQ(run.status, 0) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << command;
-        EXPECT_EQ(count(run.err, "probe: open table.csv\n"), 0) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: open "), 1) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), 1) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
     }
 }
