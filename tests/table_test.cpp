@@ -631,6 +631,39 @@ std::vector<uint8_t> oddsettings() {
     return bytes;
 }
 
+// A seat whose driver number the name file has no record for stops either
+// command with code 7, naming the seat and the number.
+TEST(TableProgram, NameFileFailuresNameTheSeat) {
+    const struct {
+        int8_t number;
+        const char* message;
+    } cases[] = {
+        {-5, "pado-table: cannot read the names from DIR/names.nam: seat 2 of team 3 has driver "
+             "number -5, which names no driver\n"},
+        {60, "pado-table: cannot read the names from DIR/names.nam: it is 1220 bytes, too short "
+             "for driver number 60 of team 3\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        {
+            InDirectory in(dir.path);
+            ASSERT_TRUE(loadgameandnames());
+        }
+        teamtable[2].drivernumber[1] = c.number;
+        writebytes(dir / "pado.dta", tablebytes());
+        resetteamtable();
+        for (const char* command : {"export", "import"}) {
+            std::vector<std::string> args{command, samplenamefilename};
+            if (std::string(command) == "import")
+                args.push_back("table.csv");
+            RunResult run = runtable(dir, args);
+            EXPECT_EQ(run.status, 7) << int{c.number} << " " << command;
+            EXPECT_TRUE(sameindir(run.err, c.message, dir)) << int{c.number} << " " << command;
+        }
+    }
+}
+
 TEST(TableProgram, UnchangedExportImportsAsASaveWithoutEdits) {
     std::vector<uint8_t> format100(format100size);
     for (std::size_t i = 0; i < format100.size(); ++i)
