@@ -416,6 +416,32 @@ TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
     }
 }
 
+// The apostrophe the export puts before a name that a spreadsheet would take
+// for a formula is dropped when the name is read back, and no other.
+TEST(TableImport, OnlyTheExportsApostropheIsDropped) {
+    const struct {
+        const char* field;
+        const char* name;
+    } cases[] = {
+        {"'=Ace", "=Ace"}, {"'-Ace", "-Ace"}, {"'+Ace", "+Ace"},  {"'@Ace", "@Ace"},
+        {"'Ace", "'Ace"},  {"'", "'"},        {"A-Ace", "A-Ace"}, {"''=Ace", "''=Ace"},
+    };
+    for (const auto& c : cases) {
+        TeamTable table;
+        filltable(table);
+        Sheet sheet(exporttable(table));
+        sheet.at(0, "driver1") = c.field;
+        ImportOutcome outcome;
+        EXPECT_TRUE(importtable(sheet.text(), table, outcome));
+        std::vector<CsvProblem> warnings = outcome.warnings.listed();
+        ASSERT_EQ(warnings.size(), 1u) << c.field;
+        EXPECT_EQ(warnings[0].what, "driver1 of team 1 is " + showfield(c.name) +
+                                        " (driver number 1) but \"\" in the name file; names "
+                                        "are not imported, they come from the name file")
+            << c.field;
+    }
+}
+
 TEST(TableImport, LoadedValuesOutsideTheRangesReadBack) {
     TeamTable table;
     filltable(table);
@@ -641,7 +667,7 @@ TEST(TableProgram, NameFileFailuresNameTheSeat) {
         {-5, "pado-table: cannot read the names from DIR/names.nam: seat 2 of team 3 has driver "
              "number -5, which names no driver\n"},
         {60, "pado-table: cannot read the names from DIR/names.nam: it is 1220 bytes, too short "
-             "for driver number 60 of team 3\n"},
+             "for driver number 60 of team 1\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -650,7 +676,9 @@ TEST(TableProgram, NameFileFailuresNameTheSeat) {
             InDirectory in(dir.path);
             ASSERT_TRUE(loadgameandnames());
         }
-        teamtable[2].drivernumber[1] = c.number;
+        // A negative number is looked for before any other fault, a number
+        // past the file from the first team on.
+        teamtable[c.number < 0 ? 2 : 0].drivernumber[1] = c.number;
         writebytes(dir / "pado.dta", tablebytes());
         resetteamtable();
         for (const char* command : {"export", "import"}) {
@@ -1568,6 +1596,17 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
         EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), 1) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
     }
+}
+
+// Standard output that takes nothing (a full disk) is told, with code 12,
+// never taken for a written table.
+TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
+    TempDir dir;
+    makesamplegame(dir);
+    MeasuredRun run = measured(dir, "$TABLE export names.nam > /dev/full");
+    EXPECT_EQ(run.status, 12);
+    EXPECT_EQ(run.err,
+              "pado-table: cannot write the table to standard output: No space left on device\n");
 }
 
 TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
