@@ -6,9 +6,9 @@
 //                                short after it was looked at would
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
-//                                regular file still open (standard output
-//                                and error aside) and "probe: standard input
-//                                closed" when it is
+//                                regular file the program opened and left
+//                                open (the standard streams aside) and
+//                                "probe: standard input closed" when it is
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +46,16 @@ void say(const std::string& line) {
         return;
 }
 
+// Descriptors open before the program ran (a test runner's log handed
+// down, say) are not the program's to close.
+constexpr int descriptorsseen = 1024;
+bool inherited[descriptorsseen] = {};
+
+__attribute__((constructor)) void noteinherited() {
+    for (int descriptor = 0; descriptor < descriptorsseen; ++descriptor)
+        inherited[descriptor] = fcntl(descriptor, F_GETFD) >= 0;
+}
+
 __attribute__((destructor)) void tellopenfiles() {
     if (!std::getenv("PADO_PROBE_OPEN_AT_EXIT"))
         return;
@@ -60,6 +70,7 @@ __attribute__((destructor)) void tellopenfiles() {
         int descriptor = std::atoi(entry->d_name);
         struct stat info;
         if (entry->d_name[0] == '.' || descriptor <= 2 || descriptor == own ||
+            (descriptor < descriptorsseen && inherited[descriptor]) ||
             fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         say("open " + openname(descriptor));
