@@ -178,4 +178,31 @@ TEST(GameTables, EveryFailedStepOfTheSaveIsReported) {
     }
 }
 
+// Every operation of the load, failing, gives the code of its kind: a failed
+// open 1, a failed seek 2, a failed read 3. Only the close at the end, after
+// everything is read, may fail without changing the outcome.
+TEST(GameTables, EveryFailedStepOfTheLoadGivesItsCode) {
+    TempDir dir;
+    makesamplegame(dir);
+    loadgame(dir);
+    InDirectory in(dir.path);
+    // Drivers' numbers and performance team by team, both rating tables at
+    // once, then the colours team by team.
+    std::vector<ExitCode> expected{exitgameopen};
+    for (int table = 0; table < 5; ++table) {
+        expected.push_back(exitgameseek);
+        expected.insert(expected.end(), table == 2 || table == 3 ? 1 : teamcount, exitgameread);
+    }
+    expected.push_back(exitok);
+    int start = fileoperationcount();
+    ASSERT_EQ(readgametables(), exitok);
+    ASSERT_EQ(fileoperationcount() - start, static_cast<int>(expected.size()));
+    for (int n = 1; n <= static_cast<int>(expected.size()); ++n) {
+        failfileoperation(n);
+        EXPECT_EQ(readgametables(), expected[n - 1]) << "operation " << n;
+        failfileoperation(0);
+        fileclose(gamefile);
+    }
+}
+
 } // namespace

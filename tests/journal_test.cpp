@@ -4,6 +4,7 @@
 // does not fit is never applied.
 #include "harness.h"
 
+#include "core/startup.h"
 #include "core/teamtable.h"
 #include "core/windowtitle.h"
 #include "files/fileio.h"
@@ -99,6 +100,37 @@ int savechild(int user, void (*hook)(int)) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The next start of the editor, leaving at once, in a child process of this
+// one as pado-headless would run it, as user (when not negative): only its
+// start-up matters, and a fork costs a fraction of a program's start.
+RunResult startchild(int user) {
+    TempDir captures;
+    writetext(captures / "script", leave);
+    if (user >= 0 && chown(captures.path.c_str(), user, user) != 0)
+        ADD_FAILURE() << "cannot give " << captures.path << " to user " << user;
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        if (user >= 0 && (setgid(user) != 0 || setuid(user) != 0))
+            _exit(250);
+        std::string error;
+        if (!std::freopen((captures / "out").c_str(), "w", stdout) ||
+            !headlessload(captures / "script", error) || !headlesstrace(captures / "trace"))
+            _exit(251);
+        char program[] = "pado";
+        char names[] = "names.nam";
+        char* argv[] = {program, names, nullptr};
+        startup(2, argv);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readtext(captures / "out");
+    result.trace = readtext(captures / "trace");
+    return result;
+}
+
 int killat = 0;
 void killhook(int number) {
     if (number == killat)
@@ -164,13 +196,43 @@ class Journaled : public testing::Test {
     }
 };
 
-TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) {
+// The name of a state in a test's name.
+std::string statetag(const testing::TestParamInfo<State>& info) {
+    switch (info.param) {
+    case State::first:
+        return "first";
+    case State::later:
+        return "later";
+    case State::linked:
+        return "linked";
+    case State::refusing:
+        return "refusing";
+    }
+    return "";
+}
+
+// A kill or an error in the save is not a power cut: what the system holds
+// stays whole, so the sweeps ask for no flush to reach the disk, which on a
+// busy disk took most of their time. Every flush is still an operation that
+// can fail or be killed at.
+struct NoDiskFlushes {
+    NoDiskFlushes() { setdiskflushes(false); }
+    ~NoDiskFlushes() { setdiskflushes(true); }
+};
+
+// One test for each state, so that they run side by side.
+class JournaledKill : public Journaled, public testing::WithParamInterface<State> {};
+class JournaledError : public Journaled, public testing::WithParamInterface<State> {};
+
+TEST_P(JournaledKill, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) {
     InDirectory in(dir.path);
+    NoDiskFlushes unflushed;
     std::ostringstream table;
     table << "| state before the save | kill points | gp.exe mixed | pado.dta mixed | "
              "one old, one new | gp.bak truncated | files left behind |\n"
           << "|---|---|---|---|---|---|---|\n";
-    for (State state : {State::first, State::later, State::linked, State::refusing}) {
+    {
+        const State state = GetParam();
         const std::string name = statename(state);
         prepare(state);
         int operations = savechild(user(state), nullptr);
@@ -187,7 +249,7 @@ TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) 
             const std::string where = name + ", killed before operation " + std::to_string(k);
             bool evidence = fs::exists(dir / "pado.jnl") || fs::exists(dir / "gp.bak.tmp");
 
-            RunResult run = runheadless(dir, leave, {"names.nam"}, {.uid = user(state)});
+            RunResult run = startchild(user(state));
             EXPECT_EQ(run.status, 0) << where << run.out;
             std::vector<uint8_t> game = readbytes(dir / "gp.exe");
             bool gameold = game == oldgame, gamenew = game == newgame;
@@ -230,9 +292,16 @@ TEST_F(Journaled, AKillAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) 
     std::cout << "A kill before each file operation of one save, then one start:\n" << table.str();
 }
 
-TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
+INSTANTIATE_TEST_SUITE_P(States, JournaledKill,
+                         testing::Values(State::first, State::later, State::linked,
+                                         State::refusing),
+                         statetag);
+
+TEST_P(JournaledError, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
     InDirectory in(dir.path);
-    for (State state : {State::first, State::later, State::linked}) {
+    NoDiskFlushes unflushed;
+    {
+        const State state = GetParam();
         const std::string name = statename(state);
         prepare(state);
         int start = fileoperationcount();
@@ -247,7 +316,7 @@ TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
             const std::string where = name + ", failing from operation " + std::to_string(k);
             EXPECT_EQ(gamefile, nullptr) << where;
             EXPECT_FALSE(savelockheld()) << where;
-            RunResult run = runheadless(dir, leave, {"names.nam"});
+            RunResult run = startchild(-1);
             EXPECT_EQ(run.status, 0) << where;
             std::vector<uint8_t> game = readbytes(dir / "gp.exe");
             bool bothold = game == oldgame && settingsold(state);
@@ -265,6 +334,9 @@ TEST_F(Journaled, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(States, JournaledError,
+                         testing::Values(State::first, State::later, State::linked), statetag);
 
 // Stops the save, the first time it goes on with the settings file written
 // whole and the game not yet, with the journal on the disk.

@@ -386,6 +386,57 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
     }
 }
 
+// What the journal's removal did at the last operation before the hook saw
+// it gone, and how many directory flushes had been asked for by then.
+bool journalseen = false;
+bool journalgone = false;
+int syncsatremoval = 0;
+void journalwatch(int) {
+    bool exists = std::filesystem::exists("pado.jnl");
+    journalseen = journalseen || exists;
+    if (journalseen && !exists && !journalgone) {
+        journalgone = true;
+        syncsatremoval = directorysynccount();
+    }
+}
+
+// The save's outcome, told or not, holds only once the journal's removal is
+// on the disk: after a power cut a journal still named there would roll the
+// files back. So every removal of the journal, in a save that succeeds and in
+// one put back after a failure, is followed by a flush of the directory.
+TEST_F(SaveInProcess, TheJournalsRemovalIsFlushedInEverySaveThatRemovesIt) {
+    InDirectory in(dir.path);
+    ASSERT_TRUE(loadgameandnames());
+    editeverytable();
+    const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
+    int start = fileoperationcount();
+    savegamedata();
+    const int operations = fileoperationcount() - start;
+    int removals = 0;
+    for (int n = 0; n <= operations; ++n) {
+        writebytes(dir / "gp.exe", oldgame);
+        writebytes(dir / "pado.dta", std::vector<uint8_t>(2360, 0x5C));
+        journalseen = journalgone = false;
+        setfileoperationhook(journalwatch);
+        failfileoperation(n);
+        SaveOutcome outcome = savegamedata();
+        failfileoperation(0);
+        setfileoperationhook(nullptr);
+        // A journal that was never written whole is taken back before
+        // either file is touched; a power cut leaves nothing to undo then.
+        if (!journalseen || std::filesystem::exists(dir / "pado.jnl") ||
+            outcome.failedfile == journalname)
+            continue;
+        ++removals;
+        if (!journalgone)
+            syncsatremoval = directorysynccount();
+        EXPECT_GT(directorysynccount(), syncsatremoval)
+            << "failing operation " << n << ", outcome " << static_cast<int>(outcome.result);
+    }
+    // The save that succeeds and the failures put back: both ways are walked.
+    EXPECT_GT(removals, 2);
+}
+
 TEST_F(SaveInProcess, FirstSaveBacksUpTheGameAndLaterOnesLeaveTheBackup) {
     InDirectory in(dir.path);
     ASSERT_TRUE(loadgameandnames());

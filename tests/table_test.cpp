@@ -222,6 +222,146 @@ void filltable(TeamTable& table) {
     }
 }
 
+// Text decoding at every edge of its encodings, against Python 3's codecs as
+// the reference (the expected texts are what they gave for the same bytes):
+// UTF-16 as bytes.decode("utf-16", "replace") after the byte order mark; a
+// field shown in a message as bytes.decode("utf-8", "backslashreplace"),
+// the escapes' hex in capitals; a name as bytes.decode("utf-8"), or where
+// that fails bytes.decode("cp1252", "replace").
+TEST(TableText, EncodingEdgesDecodeAsPythonsCodecsDo) {
+    using namespace std::literals;
+    const struct {
+        bool bigendian;
+        std::string_view units;
+        const char* text;
+    } utf16[] = {
+        {false, "A\x00"sv, "A"},
+        {true, "\x00\x41"sv, "A"},
+        {false, "\xA3\x00"sv, "\xC2\xA3"},
+        {true, "\x00\xA3"sv, "\xC2\xA3"},
+        {false, "\xFF\xD7"sv, "\xED\x9F\xBF"},
+        {true, "\xD7\xFF"sv, "\xED\x9F\xBF"},
+        {false, "\x00\xE0"sv, "\xEE\x80\x80"},
+        {true, "\xE0\x00"sv, "\xEE\x80\x80"},
+        {false, "\xFF\xFF"sv, "\xEF\xBF\xBF"},
+        {true, "\xFF\xFF"sv, "\xEF\xBF\xBF"},
+        {false, "\x00\xD8\x00\xDC"sv, "\xF0\x90\x80\x80"},
+        {true, "\xD8\x00\xDC\x00"sv, "\xF0\x90\x80\x80"},
+        {false, "\xFF\xDB\xFF\xDF"sv, "\xF4\x8F\xBF\xBF"},
+        {true, "\xDB\xFF\xDF\xFF"sv, "\xF4\x8F\xBF\xBF"},
+        {false, "\x00\xD8\xFF\xDF"sv, "\xF0\x90\x8F\xBF"},
+        {true, "\xD8\x00\xDF\xFF"sv, "\xF0\x90\x8F\xBF"},
+        {false, "=\xD8\x00\xDE"sv, "\xF0\x9F\x98\x80"},
+        {true, "\xD8=\xDE\x00"sv, "\xF0\x9F\x98\x80"},
+        {false, "\x00\xD8\x41\x00"sv, "\xEF\xBF\xBD\x41"},
+        {true, "\xD8\x00\x00\x41"sv, "\xEF\xBF\xBD\x41"},
+        {false, "\x00\xDC"sv, "\xEF\xBF\xBD"},
+        {true, "\xDC\x00"sv, "\xEF\xBF\xBD"},
+        {false, "\xFF\xDF"sv, "\xEF\xBF\xBD"},
+        {true, "\xDF\xFF"sv, "\xEF\xBF\xBD"},
+        {false, "\x00\xD8\x00\xE0"sv, "\xEF\xBF\xBD\xEE\x80\x80"},
+        {true, "\xD8\x00\xE0\x00"sv, "\xEF\xBF\xBD\xEE\x80\x80"},
+        {false, "\xFF\xDB\xFF\xDB\x00\xDC"sv, "\xEF\xBF\xBD\xF4\x8F\xB0\x80"},
+        {true, "\xDB\xFF\xDB\xFF\xDC\x00"sv, "\xEF\xBF\xBD\xF4\x8F\xB0\x80"},
+        {false, "\x00\xDC\x00\xD8"sv, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {true, "\xDC\x00\xD8\x00"sv, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {false, "A\x00\xFF\xDB"sv, "A\xEF\xBF\xBD"},
+        {true, "\x00\x41\xDB\xFF"sv, "A\xEF\xBF\xBD"},
+        {false, "A\x00\x42"sv, "A\xEF\xBF\xBD"},
+        {false, "\x00\xD8\x41"sv, "\xEF\xBF\xBD"},
+        {true, "\x00\x41\x42"sv, "A\xEF\xBF\xBD"},
+        {true, "\xD8\x00\x41"sv, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : utf16) {
+        std::string bytes(c.bigendian ? "\xFE\xFF" : "\xFF\xFE");
+        bytes += c.units;
+        std::string text, problem;
+        CsvDialect dialect;
+        ASSERT_TRUE(decodetext(bytes, text, dialect, problem)) << problem;
+        EXPECT_EQ(dialect.encoding, c.bigendian ? CsvEncoding::utf16be : CsvEncoding::utf16le);
+        EXPECT_EQ(text, c.text) << showvalue(bytes);
+    }
+
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } utf8[] = {
+        {"\xC2\xA3", "\"\xC2\xA3\""},
+        {"\xC2\xBA", "\"\xC2\xBA\""},
+        {"\xC2\xA0", "\"\xC2\xA0\""},
+        {"\xC2\x80", "\"\xC2\x80\""},
+        {"\xDF\xBF", "\"\xDF\xBF\""},
+        {"\xC1\xBF", "\"\\xC1\\xBF\""},
+        {"\xC0\x80", "\"\\xC0\\x80\""},
+        {"\x80", "\"\\x80\""},
+        {"\xBF", "\"\\xBF\""},
+        {"\xE0\xA0\x80", "\"\xE0\xA0\x80\""},
+        {"\xE0\x9F\xBF", "\"\\xE0\\x9F\\xBF\""},
+        {"\xED\x9F\xBF", "\"\xED\x9F\xBF\""},
+        {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},
+        {"\xEE\x80\x80", "\"\xEE\x80\x80\""},
+        {"\xEF\xBF\xBF", "\"\xEF\xBF\xBF\""},
+        {"\xF0\x90\x80\x80", "\"\xF0\x90\x80\x80\""},
+        {"\xF0\x8F\xBF\xBF", "\"\\xF0\\x8F\\xBF\\xBF\""},
+        {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+        {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\""},
+        {"\xF5\x80\x80\x80", "\"\\xF5\\x80\\x80\\x80\""},
+        {"\xFF", "\"\\xFF\""},
+        {"\xE2\x82\x41", "\"\\xE2\\x82A\""},
+        {"A\xF0\x9F\x98", "\"A\\xF0\\x9F\\x98\""},
+        {"\xE2\x82\xE2\x82\xAC", "\"\\xE2\\x82\xE2\x82\xAC\""},
+    };
+    for (const auto& c : utf8)
+        EXPECT_EQ(showfield(c.bytes), c.shown) << c.shown;
+
+    // A name the file holds for driver 1 of team 1 and driver 2 of team 2,
+    // seats whose loaded names are empty: the warnings show it as read, each
+    // for its own column.
+    const struct {
+        const char* bytes;
+        const char* name;
+    } names[] = {
+        {"\xC2\xA3 Ren\xC3\xA9", "\xC2\xA3 Ren\xC3\xA9"},
+        {"\xA3 Ren\xE9", "\xC2\xA3 Ren\xC3\xA9"},
+        {"Ren\xE9", "Ren\xC3\xA9"},
+        {"\x80", "\xE2\x82\xAC"},
+        {"\xC2\x80", "\xC2\x80"},
+        {"a\x81\x62", "a\xEF\xBF\xBD\x62"},
+        {"\xC1\xBF", "\xC3\x81\xC2\xBF"},
+        {"\xF5x", "\xC3\xB5x"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"x\xA0y", "x\xC2\xA0y"},
+        {"Zo\xC3\xAB \xF0\x9F\x98\x80", "Zo\xC3\xAB \xF0\x9F\x98\x80"},
+        {"\x9F\x8A", "\xC5\xB8\xC5\xA0"},
+        {"\xE0\x80\x80", "\xC3\xA0\xE2\x82\xAC\xE2\x82\xAC"},
+        {"\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F\x90\x91\x92\x93\x94\x95"
+         "\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F",
+         "\xE2\x82\xAC\xEF\xBF\xBD\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80"
+         "\xA1\xCB\x86\xE2\x80\xB0\xC5\xA0\xE2\x80\xB9\xC5\x92\xEF\xBF\xBD\xC5\xBD\xEF\xBF\xBD\xEF"
+         "\xBF\xBD\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\xA2\xE2\x80\x93\xE2\x80"
+         "\x94\xCB\x9C\xE2\x84\xA2\xC5\xA1\xE2\x80\xBA\xC5\x93\xEF\xBF\xBD\xC5\xBE\xC5\xB8"},
+    };
+    for (const auto& c : names) {
+        TeamTable table;
+        filltable(table);
+        Sheet sheet(exporttable(table));
+        sheet.at(0, "driver1") = c.bytes;
+        sheet.at(1, "driver2") = c.bytes;
+        ImportOutcome outcome;
+        EXPECT_TRUE(importtable(sheet.text(), table, outcome));
+        std::vector<CsvProblem> warnings = outcome.warnings.listed();
+        ASSERT_EQ(warnings.size(), 2u) << c.name;
+        const std::string rest = " but \"\" in the name file; names are not imported, they "
+                                 "come from the name file";
+        EXPECT_EQ(warnings[0].line, 2);
+        EXPECT_EQ(warnings[0].what,
+                  "driver1 of team 1 is \"" + std::string(c.name) + "\" (driver number 1)" + rest);
+        EXPECT_EQ(warnings[1].line, 3);
+        EXPECT_EQ(warnings[1].what,
+                  "driver2 of team 2 is \"" + std::string(c.name) + "\" (driver number 4)" + rest);
+    }
+}
+
 TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
     const struct {
         const char* column;
@@ -284,6 +424,32 @@ TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
             ASSERT_FALSE(problems.empty());
             EXPECT_EQ(problems[0].line, 21);
         }
+    }
+}
+
+// The apostrophe the export puts before a name that a spreadsheet would take
+// for a formula is dropped when the name is read back, and no other.
+TEST(TableImport, OnlyTheExportsApostropheIsDropped) {
+    const struct {
+        const char* field;
+        const char* name;
+    } cases[] = {
+        {"'=Ace", "=Ace"}, {"'-Ace", "-Ace"}, {"'+Ace", "+Ace"},  {"'@Ace", "@Ace"},
+        {"'Ace", "'Ace"},  {"'", "'"},        {"A-Ace", "A-Ace"}, {"''=Ace", "''=Ace"},
+    };
+    for (const auto& c : cases) {
+        TeamTable table;
+        filltable(table);
+        Sheet sheet(exporttable(table));
+        sheet.at(0, "driver1") = c.field;
+        ImportOutcome outcome;
+        EXPECT_TRUE(importtable(sheet.text(), table, outcome));
+        std::vector<CsvProblem> warnings = outcome.warnings.listed();
+        ASSERT_EQ(warnings.size(), 1u) << c.field;
+        EXPECT_EQ(warnings[0].what, "driver1 of team 1 is " + showfield(c.name) +
+                                        " (driver number 1) but \"\" in the name file; names "
+                                        "are not imported, they come from the name file")
+            << c.field;
     }
 }
 
@@ -539,6 +705,41 @@ std::vector<uint8_t> oddsettings() {
     std::vector<uint8_t> bytes = tablebytes();
     resetteamtable();
     return bytes;
+}
+
+// A seat whose driver number the name file has no record for stops either
+// command with code 7, naming the seat and the number.
+TEST(TableProgram, NameFileFailuresNameTheSeat) {
+    const struct {
+        int8_t number;
+        const char* message;
+    } cases[] = {
+        {-5, "pado-table: cannot read the names from DIR/names.nam: seat 2 of team 3 has driver "
+             "number -5, which names no driver\n"},
+        {60, "pado-table: cannot read the names from DIR/names.nam: it is 1220 bytes, too short "
+             "for driver number 60 of team 1\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        {
+            InDirectory in(dir.path);
+            ASSERT_TRUE(loadgameandnames());
+        }
+        // A negative number is looked for before any other fault, a number
+        // past the file from the first team on.
+        teamtable[c.number < 0 ? 2 : 0].drivernumber[1] = c.number;
+        writebytes(dir / "pado.dta", tablebytes());
+        resetteamtable();
+        for (const char* command : {"export", "import"}) {
+            std::vector<std::string> args{command, samplenamefilename};
+            if (std::string(command) == "import")
+                args.push_back("table.csv");
+            RunResult run = runtable(dir, args);
+            EXPECT_EQ(run.status, 7) << int{c.number} << " " << command;
+            EXPECT_TRUE(sameindir(run.err, c.message, dir)) << int{c.number} << " " << command;
+        }
+    }
 }
 
 TEST(TableProgram, UnchangedExportImportsAsASaveWithoutEdits) {
@@ -1708,6 +1909,70 @@ TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     EXPECT_TRUE(SavedFiles(dir) == expected);
 }
 
+// pado-table run by sh in dir with the file probe preloaded (tests/probe)
+// and its settings; the sanitizer's runtime then comes second, which it
+// would refuse.
+MeasuredRun probed(const TempDir& dir, const std::string& settings, const std::string& command) {
+    return measured(dir, "LD_PRELOAD=" PADO_FILEPROBE " " + settings +
+                             " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                             "verify_asan_link_order=0 $TABLE " +
+                             command);
+}
+
+// A settings file of a known size that ends before its records do (cut
+// short after the size was looked at) stops either command with code 8 and
+// its own message, and nothing is written.
+TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyIsTold) {
+    for (int32_t size : {format100size, format130size}) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        writebytes(dir / "pado.dta", std::vector<uint8_t>(static_cast<std::size_t>(size), 3));
+        const SavedFiles before(dir);
+        for (const char* command : {"export names.nam", "import names.nam table.csv"}) {
+            MeasuredRun run = probed(dir, "PADO_PROBE_ENDS_EARLY=pado.dta", command);
+            EXPECT_EQ(run.status, 8) << size << " " << command;
+            EXPECT_EQ(run.out, "") << size << " " << command;
+            EXPECT_TRUE(
+                sameindir(run.err, "pado-table: cannot read DIR/pado.dta: it ended early\n", dir))
+                << size << " " << command;
+        }
+        EXPECT_TRUE(SavedFiles(dir) == before) << size;
+    }
+}
+
+// Every file a command reads (the CSV, the name file, the settings file) is
+// closed once read; only gp.exe stays open, whose handle holds the save lock
+// until the process ends. Standard input, which the program did not open, is
+// left open.
+TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    writebytes(dir / "pado.dta", oddsettings());
+    for (const char* command :
+         {"export names.nam", "import --dry-run names.nam table.csv",
+          "import --dry-run names.nam - < table.csv", "import names.nam table.csv"}) {
+        MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", command);
+        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << command;
+        EXPECT_EQ(count(run.err, "probe: open "), 1) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), 1) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
+    }
+}
+
+// Standard output that takes nothing (a full disk) is told, with code 12,
+// never taken for a written table.
+TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
+    TempDir dir;
+    makesamplegame(dir);
+    MeasuredRun run = measured(dir, "$TABLE export names.nam > /dev/full");
+    EXPECT_EQ(run.status, 12);
+    EXPECT_EQ(run.err,
+              "pado-table: cannot write the table to standard output: No space left on device\n");
+}
+
 TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
     // The files belong to root and may only be read by the user who runs it.
     TempDir dir;
@@ -1783,8 +2048,15 @@ TEST(TableDialects, PandasWithFloatColumns) {
     expecttoolsdialects({"pandas-float", "pandas-semicolon", "pandas-index"});
 }
 
-TEST(TableDialects, LibreOfficeConvertTo) {
-    expecttoolsdialects({"libreoffice-semicolon", "libreoffice-tab"});
+// Over ten seconds: each starts LibreOffice headless with a profile of its
+// own, which alone takes that long even on an idle machine; one test for each
+// separator, so that the two run side by side.
+TEST(TableDialects, LibreOfficeConvertToSemicolons) {
+    expecttoolsdialects({"libreoffice-semicolon"});
+}
+
+TEST(TableDialects, LibreOfficeConvertToTabs) {
+    expecttoolsdialects({"libreoffice-tab"});
 }
 
 TEST(TableDialects, WorkbooksOfLibreOfficeAndGnumeric) {

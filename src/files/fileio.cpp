@@ -35,6 +35,8 @@ bool failpersists = false;
 bool failing = false;
 void (*operationhook)(int) = nullptr;
 int flushes = 0;
+int directorysyncs = 0;
+bool diskflushes = true;
 
 // Counts one operation; true when the test seam says this one fails.
 bool injectedfailure() {
@@ -206,13 +208,15 @@ bool filesync(std::FILE* file) {
         return false;
     ++flushes;
     // _commit asks the system to write the file's buffers (FlushFileBuffers).
-    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+    return std::fflush(file) == 0 && (!diskflushes || _commit(_fileno(file)) == 0);
 }
 
 bool syncdirectory() {
     // A name made, renamed or removed is on the disk with the file system's
     // own journal; there is no directory handle to flush.
-    return !injectedfailure();
+    bool failed = injectedfailure();
+    ++directorysyncs;
+    return !failed;
 }
 
 std::FILE* filecreate(const std::string& path, bool& createdenied) {
@@ -386,13 +390,17 @@ bool filesync(std::FILE* file) {
     if (injectedfailure())
         return false;
     ++flushes;
-    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    return std::fflush(file) == 0 && (!diskflushes || fsync(fileno(file)) == 0);
 }
 
 bool syncdirectory() {
-    if (injectedfailure())
+    bool failed = injectedfailure();
+    ++directorysyncs;
+    if (failed)
         return false;
     ++flushes;
+    if (!diskflushes)
+        return true;
     int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
@@ -456,7 +464,7 @@ bool filereplace(const std::string& from, const std::string& to) {
     std::string directory = slash == std::string::npos ? std::string(".")
                             : slash == 0               ? std::string("/")
                                                        : to.substr(0, slash);
-    int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor = diskflushes ? open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (descriptor >= 0) {
         fsync(descriptor);
         close(descriptor);
@@ -530,6 +538,13 @@ void setfileoperationhook(void (*hook)(int number)) {
 
 int fileflushcount() {
     return flushes;
+}
+void setdiskflushes(bool on) {
+    diskflushes = on;
+}
+
+int directorysynccount() {
+    return directorysyncs;
 }
 int fileoperationcount() {
     return operations;

@@ -100,8 +100,16 @@ void failfileoperationsfrom(int n);
 // give once it is counted; nullptr removes it. Tests stop or end the process
 // there, as a crash would at that point.
 void setfileoperationhook(void (*hook)(int number));
+// Test seam: with false, filesync and syncdirectory count, and fail when
+// told to, as ever, but ask nothing of the system: for tests of kills and
+// errors, which lose nothing the system holds, on a disk where flushes are
+// slow. True again restores them.
+void setdiskflushes(bool on);
 // Number of file operations made so far.
 int fileoperationcount();
 // Number of requests so far to put a file or the directory on disk (filesync,
 // syncdirectory), for the benchmark.
 int fileflushcount();
+// Number of calls of syncdirectory so far, those that failed included, for
+// the tests that check a name's change is followed by one.
+int directorysynccount();

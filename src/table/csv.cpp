@@ -49,6 +49,10 @@ std::string fromutf16(std::string_view bytes, bool bigendian) {
     while (at + 1 < bytes.size()) {
         char32_t code = unit(at);
         at += 2;
+        // A high surrogate with one byte after it is one character cut short
+        // by the end, as a lone odd byte is: one U+FFFD for both.
+        if (code >= 0xD800 && code < 0xDC00 && at + 1 == bytes.size())
+            break;
         if (code >= 0xD800 && code < 0xDC00 && at + 1 < bytes.size()) {
             char32_t low = unit(at);
             if (low >= 0xDC00 && low < 0xE000) {

@@ -1,0 +1,96 @@
+// A library the tests preload into pado-table (LD_PRELOAD) for what no file
+// on a disk does on demand, steered by the environment:
+//
+//   PADO_PROBE_ENDS_EARLY=NAME   every read of a file named NAME (its last
+//                                path part) finds its end, as a file cut
+//                                short after it was looked at would
+//   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
+//                                error, then "probe: open NAME" for each
+//                                regular file the program opened and left
+//                                open (the standard streams aside) and
+//                                "probe: standard input closed" when it is
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The last part of the path that a descriptor has open, or "" when the
+// system cannot tell.
+std::string openname(int descriptor) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[4096];
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length < 0)
+        return {};
+    target[length] = '\0';
+    const char* slash = std::strrchr(target, '/');
+    return slash ? slash + 1 : target;
+}
+
+bool endsearly(std::FILE* stream) {
+    const char* name = std::getenv("PADO_PROBE_ENDS_EARLY");
+    return name && *name && openname(fileno(stream)) == name;
+}
+
+void say(const std::string& line) {
+    std::string text = "probe: " + line + "\n";
+    if (write(2, text.data(), text.size()) < 0)
+        return;
+}
+
+// Descriptors open before the program ran (a test runner's log handed
+// down, say) are not the program's to close.
+constexpr int descriptorsseen = 1024;
+bool inherited[descriptorsseen] = {};
+
+__attribute__((constructor)) void noteinherited() {
+    for (int descriptor = 0; descriptor < descriptorsseen; ++descriptor)
+        inherited[descriptor] = fcntl(descriptor, F_GETFD) >= 0;
+}
+
+__attribute__((destructor)) void tellopenfiles() {
+    if (!std::getenv("PADO_PROBE_OPEN_AT_EXIT"))
+        return;
+    say("exit");
+    if (fcntl(0, F_GETFD) < 0)
+        say("standard input closed");
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        return;
+    int own = dirfd(descriptors);
+    while (dirent* entry = readdir(descriptors)) {
+        int descriptor = std::atoi(entry->d_name);
+        struct stat info;
+        if (entry->d_name[0] == '.' || descriptor <= 2 || descriptor == own ||
+            (descriptor < descriptorsseen && inherited[descriptor]) ||
+            fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        say("open " + openname(descriptor));
+    }
+    closedir(descriptors);
+}
+
+} // namespace
+
+extern "C" size_t fread(void* buffer, size_t size, size_t count, std::FILE* stream) {
+    using Read = size_t (*)(void*, size_t, size_t, std::FILE*);
+    static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "fread"));
+    return endsearly(stream) ? 0 : real(buffer, size, count, stream);
+}
+
+// The checked form that a build with _FORTIFY_SOURCE calls where it knows the
+// buffer's size.
+extern "C" size_t __fread_chk(void* buffer, size_t buffersize, size_t size, size_t count,
+                              std::FILE* stream) {
+    using Read = size_t (*)(void*, size_t, size_t, size_t, std::FILE*);
+    static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "__fread_chk"));
+    return endsearly(stream) ? 0 : real(buffer, buffersize, size, count, stream);
+}
