@@ -731,6 +731,8 @@ TEST(TableProgram, NameFileFailuresNameTheSeat) {
         teamtable[c.number < 0 ? 2 : 0].drivernumber[1] = c.number;
         writebytes(dir / "pado.dta", tablebytes());
         resetteamtable();
+        // The import reads its table before it loads the game.
+        writetext(dir / "table.csv", "team,performance\n");
         for (const char* command : {"export", "import"}) {
             std::vector<std::string> args{command, samplenamefilename};
             if (std::string(command) == "import")
@@ -1942,9 +1944,9 @@ TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyIsTold) {
 }
 
 // Every file a command reads (the CSV, the name file, the settings file) is
-// closed once read; only gp.exe stays open, whose handle holds the save lock
-// until the process ends. Standard input, which the program did not open, is
-// left open.
+// closed once read; only an import keeps gp.exe open, whose handle holds the
+// save lock until the process ends (an export lets it go once loaded).
+// Standard input, which the program did not open, is left open.
 TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
     TempDir dir;
     makesamplegame(dir);
@@ -1956,8 +1958,9 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
         MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", command);
         EXPECT_EQ(run.status, 0) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << command;
-        EXPECT_EQ(count(run.err, "probe: open "), 1) << command << run.err;
-        EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), 1) << command << run.err;
+        int held = std::string(command).starts_with("export") ? 0 : 1;
+        EXPECT_EQ(count(run.err, "probe: open "), held) << command << run.err;
+        EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), held) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
     }
 }
