@@ -145,6 +145,8 @@ done | sort -u >"$out/linked-members.txt"
 sed 's/(.*//' "$out/linked-members.txt" | sort -u >"$out/linked-archives.txt"
 for archive in $(cat "$out/linked-archives.txt"); do
     case $archive in
+    # pado's own code, under its own licence.
+    libpado*.a) ;;
     libSDL2.a) ;;
     libstdc++.a | libgcc.a | libgcc_eh.a) ;;
     # mingw-w64's start-up code and C runtime, its POSIX threads and the
