@@ -233,7 +233,11 @@ bool readxlsx(Archive& archive, SheetRows& sheet, std::string& problem) {
         if (element == "row") {
             const char* number = attribute(attributes, "r");
             std::size_t unused = 0;
-            std::string reference = "A" + std::string(number ? number : "");
+            // Appended, not "A" + string: GCC 12 at -O3 warns falsely of
+            // overlapping copies in that operator.
+            std::string reference = "A";
+            if (number)
+                reference += number;
             if (!number || !cellreference(reference.c_str(), nextrow, unused))
                 ++nextrow;
             nextcolumn = 0;
