@@ -217,11 +217,8 @@ bool decodetext(std::string_view bytes, std::string& text, CsvDialect& dialect,
     return true;
 }
 
-char detectseparator(std::string_view text) {
-    std::size_t at = text.starts_with(byteordermark) ? byteordermark.size() : 0;
-    while (at < text.size() && lineend(text, at))
-        at += lineend(text, at);
-    std::size_t commas = 0, semicolons = 0, tabs = 0;
+SeparatorCount countseparators(std::string_view text, std::size_t& at) {
+    SeparatorCount count;
     bool inquotes = false;
     for (; at < text.size(); ++at) {
         char c = text[at];
@@ -231,13 +228,21 @@ char detectseparator(std::string_view text) {
             continue;
         else if (lineend(text, at))
             break;
-        else if (c == ',')
-            ++commas;
-        else if (c == ';')
-            ++semicolons;
-        else if (c == '\t')
-            ++tabs;
+        count.commas += c == ',';
+        count.semicolons += c == ';';
+        count.tabs += c == '\t';
     }
+    while (at < text.size() && lineend(text, at))
+        at += lineend(text, at);
+    return count;
+}
+
+char detectseparator(std::string_view text) {
+    std::size_t at = text.starts_with(byteordermark) ? byteordermark.size() : 0;
+    while (at < text.size() && lineend(text, at))
+        at += lineend(text, at);
+    SeparatorCount count = countseparators(text, at);
+    std::size_t commas = count.commas, semicolons = count.semicolons, tabs = count.tabs;
     if (semicolons > commas && semicolons >= tabs)
         return ';';
     if (tabs > commas && tabs > semicolons)

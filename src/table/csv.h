@@ -68,6 +68,14 @@ bool decodetext(std::string_view bytes, std::string& text, CsvDialect& dialect,
 // The separator of the first line that is not blank: of comma, semicolon and
 // tab, the one found most often outside quotes; a comma when none is.
 char detectseparator(std::string_view text);
+// The separators that stand outside quotes on one line, from at to its end;
+// at is left past the line end and any blank lines after it.
+struct SeparatorCount {
+    std::size_t commas = 0;
+    std::size_t semicolons = 0;
+    std::size_t tabs = 0;
+};
+SeparatorCount countseparators(std::string_view text, std::size_t& at);
 
 // Reads text record by record and hands each to onrecord. Empty lines are
 // passed over, and a UTF-8 byte order mark at the very start is dropped. A

@@ -274,33 +274,6 @@ std::string teamlabel(const TeamTable& table, int index) {
     return name.empty() ? label : label + " (" + name + ")";
 }
 
-// The separators that stand outside quotes on one line, from at to its end;
-// at is left just past the line end.
-struct SeparatorCount {
-    std::size_t commas = 0;
-    std::size_t semicolons = 0;
-    std::size_t tabs = 0;
-};
-SeparatorCount countseparators(std::string_view text, std::size_t& at) {
-    SeparatorCount count;
-    bool inquotes = false;
-    for (; at < text.size(); ++at) {
-        char c = text[at];
-        if (c == '"')
-            inquotes = !inquotes;
-        else if (inquotes)
-            continue;
-        else if (c == '\n' || c == '\r')
-            break;
-        count.commas += c == ',';
-        count.semicolons += c == ';';
-        count.tabs += c == '\t';
-    }
-    while (at < text.size() && (text[at] == '\n' || text[at] == '\r'))
-        ++at;
-    return count;
-}
-
 const char* separatorname(char separator) {
     return separator == ',' ? "commas" : separator == ';' ? "semicolons" : "tabs";
 }
