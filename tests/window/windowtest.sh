@@ -218,23 +218,35 @@ clickscript() {
 # Waits up to $1 seconds until the window no longer shows the indexed screen
 # image $2.
 waitforchange() {
+    changedwithin "$1" "$2" || fail "the window kept showing $2"
+}
+
+# As waitforchange, but returns 1 rather than failing.
+changedwithin() {
     local tries=$(($1 * 5))
     for _ in $(seq "$tries"); do
         [ "$(differingpixels "$2")" != 0 ] && return 0
         sleep 0.2
     done
-    fail "the window kept showing $2"
+    return 1
 }
 
 # Waits until the editor in the window takes presses one by one: it shows the
 # start screen $1 (indexed image) at once, but may then spend a while opening
 # the sound device, and presses that queue up meanwhile are all seen at once,
 # as if within one wait. A press whose effect shows proves the loop runs; the
-# second press puts the screen back.
+# second press puts the screen back. A press can also be lost while a dialog
+# that has just been answered still covers the window on a busy machine, so
+# the first press is repeated until it shows (a second press of the same box
+# changes nothing).
 settle() {
     waitforscreen 20 "$1"
-    click "${settlepresses[0]}"
-    waitforchange 20 "$1"
+    local tries
+    for tries in 1 2 3 4 5; do
+        click "${settlepresses[0]}"
+        changedwithin 4 "$1" && break
+        [ "$tries" = 5 ] && fail "the window kept showing $1"
+    done
     click "${settlepresses[1]}"
     waitforscreen 20 "$1"
 }
