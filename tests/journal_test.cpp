@@ -527,6 +527,20 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     // The first layout, which kept no new bytes: whole, but not checkable.
     std::vector<uint8_t> olderlayout = whole;
     olderlayout[7] = 1;
+    // Another program's file of the same shape, whose checksum holds: no
+    // journal of pado's.
+    std::vector<uint8_t> foreign = whole;
+    std::memcpy(foreign.data(), "OTHERJNL", 8);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i + 4 < foreign.size(); ++i) {
+        crc ^= foreign[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        foreign[foreign.size() - 4 + static_cast<std::size_t>(i)] =
+            static_cast<uint8_t>(crc >> (8 * i));
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -537,6 +551,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"truncated", truncated, true, false},
         {"wrong checksum", badsum, true, false},
         {"garbage", garbage, true, false},
+        {"another program's file", foreign, true, false},
         {"sizes of the other build", otherbuild, false, false},
         // It had a settings file to put back; there is none.
         {"no settings file", whole, false, true},

@@ -893,6 +893,10 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          10,
          {"bad.csv:1: unknown column \"colour17\"\n"}},
         {"repeated column", with(1, "q2,", "q1,"), 10, {"bad.csv:1: column \"q1\" given twice\n"}},
+        {"a header wider than any table",
+         with(1, ",colour16", ",colour16" + std::string(38, ',')),
+         10,
+         {"bad.csv:1: the header line has 65 fields, more than a team table's 27 columns\n"}},
         {"performance out of range",
          with(3, "2,Vantor GP,692,", "2,Vantor GP,1000,"),
          10,
@@ -1940,6 +1944,32 @@ TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyIsTold) {
                 << size << " " << command;
         }
         EXPECT_TRUE(SavedFiles(dir) == before) << size;
+    }
+}
+
+// A write that fails on a full disk stops the import with the failed file's
+// own code (5 for gp.exe, 9 for pado.dta) and puts both files back.
+TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
+    const struct {
+        const char* file;
+        int status;
+    } cases[] = {{"gp.exe", 5}, {"pado.dta", 9}};
+    for (const auto& full : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        writebytes(dir / "pado.dta", oddsettings());
+        Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+        sheet.at(4, "performance") = "700";
+        writetext(dir / "changed.csv", sheet.text());
+        const SavedFiles before(dir);
+        MeasuredRun run = probed(dir, std::string("PADO_PROBE_FULL=") + full.file,
+                                 "import names.nam changed.csv");
+        EXPECT_EQ(run.status, full.status) << full.file << run.err;
+        EXPECT_TRUE(sameindir(
+            run.err,
+            std::string("pado-table: cannot write DIR/") + full.file + ": a write failed\n", dir))
+            << run.err;
+        EXPECT_TRUE(SavedFiles(dir) == before) << full.file;
     }
 }
 

@@ -4,11 +4,14 @@
 //   PADO_PROBE_ENDS_EARLY=NAME   every read of a file named NAME (its last
 //                                path part) finds its end, as a file cut
 //                                short after it was looked at would
+//   PADO_PROBE_FULL=NAME         every write to a file named NAME fails
+//                                with ENOSPC, as on a full disk
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
 //                                regular file the program opened and left
 //                                open (the standard streams aside) and
 //                                "probe: standard input closed" when it is
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +38,14 @@ std::string openname(int descriptor) {
     return slash ? slash + 1 : target;
 }
 
-bool endsearly(std::FILE* stream) {
-    const char* name = std::getenv("PADO_PROBE_ENDS_EARLY");
+// Whether the environment variable variable names the file stream has open.
+bool names(const char* variable, std::FILE* stream) {
+    const char* name = std::getenv(variable);
     return name && *name && openname(fileno(stream)) == name;
+}
+
+bool endsearly(std::FILE* stream) {
+    return names("PADO_PROBE_ENDS_EARLY", stream);
 }
 
 void say(const std::string& line) {
@@ -93,4 +101,14 @@ extern "C" size_t __fread_chk(void* buffer, size_t buffersize, size_t size, size
     using Read = size_t (*)(void*, size_t, size_t, size_t, std::FILE*);
     static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "__fread_chk"));
     return endsearly(stream) ? 0 : real(buffer, buffersize, size, count, stream);
+}
+
+extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FILE* stream) {
+    using Write = size_t (*)(const void*, size_t, size_t, std::FILE*);
+    static Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "fwrite"));
+    if (names("PADO_PROBE_FULL", stream)) {
+        errno = ENOSPC;
+        return 0;
+    }
+    return real(buffer, size, count, stream);
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A desktop portal that takes its time to start: it sleeps DELAY seconds
 before it takes its bus name, then answers every OpenFile with CHOSEN and
-writes the dialog's title to LOG.
+writes the dialog's title to LOG. Before each answer it sends the caller a
+cancellation of another request, as a portal serving several does, which
+the caller must not take for its own.
 
     slowportal.py DELAY CHOSEN LOG
 """
@@ -39,6 +41,8 @@ def call(connection, sender, path, interface, method, arguments, invocation):
     handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
         sender[1:].replace(".", "_"), token)
     invocation.return_value(GLib.Variant("(o)", (handle,)))
+    connection.emit_signal(sender, handle + "_other", "org.freedesktop.portal.Request",
+                           "Response", GLib.Variant("(ua{sv})", (1, {})))
     uri = "file://" + urllib.parse.quote(chosen)
     results = {"uris": GLib.Variant("as", [uri])}
     connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
