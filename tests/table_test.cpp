@@ -1083,14 +1083,15 @@ SavedFiles intendedsave() {
 }
 
 // The file imports with the intended edit and no other: the dry run lists
-// that one change and writes nothing, and the import saves what the plain
-// file's import saves.
+// that one change (or those given) and writes nothing, and the import saves
+// what the plain file's import saves.
 void expectintendedchange(const TempDir& dir, const std::string& file, const std::string& name,
-                          const SavedFiles& expected, const std::string& warnings = "") {
+                          const SavedFiles& expected, const std::string& warnings = "",
+                          const std::string& changes = intendedchange) {
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     RunResult dry = runtable(dir, {"import", "--dry-run", samplenamefilename, file});
     EXPECT_EQ(dry.status, 0) << name << ": " << dry.err;
-    EXPECT_EQ(dry.out, intendedchange) << name;
+    EXPECT_EQ(dry.out, changes) << name;
     EXPECT_EQ(dry.err, warnings) << name;
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << name;
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game) << name;
@@ -2174,5 +2175,151 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
 }
+
+// A spreadsheet's name of a column counted from 0: A, B, ... Z, AA.
+std::string columnletters(std::size_t column) {
+    std::string letters;
+    for (std::size_t left = column + 1; left > 0; left = (left - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (left - 1) % 26));
+    return letters;
+}
+
+// The export's workbook as tests/table_roundtrip.py prints what openpyxl
+// reads of it, written down from the CSV export, the game's palette and the
+// import's columns rather than from the workbook's code: the one sheet
+// "teams" with its header row frozen and bold, numbers as numbers and names as
+// text (an empty name as no cell), each colour cell filled with its palette
+// colour (6-bit components spread to 8 bits, rounded), and every value column
+// validated with the range an import takes.
+std::string workbookasread(const Sheet& sheet) {
+    const std::vector<TableColumn> columns = tablecolumns();
+    std::string text = "sheets teams\nfrozen A2\n";
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        text += columnletters(c) + "1 str " + sheet.header.at(c) + " bold\n";
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string& field = sheet.rows[r].at(c);
+            text += columnletters(c) + std::to_string(r + 2);
+            if (field.empty()) {
+                text += " empty\n";
+                continue;
+            }
+            text += std::string(columns[c].isname ? " str " : " int ") + field;
+            if (columns[c].iscolour) {
+                const PaletteEntry& entry = GamePalette[std::stoi(field)];
+                auto eightbits = [](uint8_t sixbits) { return (sixbits * 255 + 31) / 63; };
+                char argb[16];
+                std::snprintf(argb, sizeof argb, "FF%02X%02X%02X", eightbits(entry.red),
+                              eightbits(entry.green), eightbits(entry.blue));
+                text += std::string(" fill ") + argb;
+            }
+            text += "\n";
+        }
+    }
+    const std::string lastrow = std::to_string(teamcount + 1);
+    for (std::size_t c = 1; c < columns.size(); ++c)
+        if (!columns[c].isname)
+            text += "validation " + columnletters(c) + "2:" + columnletters(c) + lastrow +
+                    " whole between " + std::to_string(columns[c].low) + " " +
+                    std::to_string(columns[c].high) + " warning\n";
+    return text;
+}
+
+// One round trip of the export's workbook through a real spreadsheet tool
+// (tests/table_roundtrip.py): the tool opens it, sets the value of column in
+// team's row, and saves the files named; each must import with exactly the
+// change listed, and save what the same edit of the CSV export saves.
+struct RoundTrip {
+    const char* tool;
+    const char* does;
+    int team;
+    const char* column;
+    const char* value;
+    std::vector<std::string> files;
+    std::string change;
+    // The tool prints what it reads of the export, checked against workbookasread.
+    bool reads = false;
+    std::string warnings{};
+};
+
+void PrintTo(const RoundTrip& trip, std::ostream* out) {
+    *out << trip.tool << ": " << trip.does;
+}
+
+const std::string pandasindex = "pandas.csv:1: warning: the first column has no name and holds "
+                                "0..19 (a row index, as pandas writes one): it is ignored\n";
+
+// LibreOffice takes over ten seconds to start with a fresh profile: its case
+// has a ctest entry of its own (tests/CMakeLists.txt).
+// clang-format off
+const RoundTrip roundtrips[] = {
+    {"openpyxl", "reads the cells, types, fills and validation, sets a colour, saves .xlsx",
+     2, "colour3", "0", {"openpyxl.xlsx"}, "team 2 (Vantor GP): colour3 157 -> 0", true},
+    {"gnumeric", "ssconvert makes its own file of the export, set there, saved as CSV and .xlsx",
+     5, "performance", "700", {"gnumeric.csv", "gnumeric.xlsx"},
+     "team 5 (Meridian): performance 684 -> 700"},
+    {"pandas", "read_excel, one value set, df.to_csv(path) with its defaults",
+     12, "q1", "20", {"pandas.csv"}, "team 12 (Pellucid): q1 14 -> 20", false, pandasindex},
+    {"libreoffice", "headless, a cell set through UNO, stored as .xlsx and as .ods",
+     3, "r1", "30", {"libreoffice.xlsx", "libreoffice.ods"}, "team 3 (Halcyon): r1 32 -> 30"},
+};
+// clang-format on
+
+class TableRoundTrips : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(TableRoundTrips, ImportsExactlyTheToolsEdit) {
+    const RoundTrip& trip = GetParam();
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    TempDir dir;
+    makesamplegame(dir);
+    RunResult exported =
+        runtable(dir, {"export", "--xlsx", "-o", "season.xlsx", samplenamefilename});
+    if (exported.err.find("built without workbooks") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libxlsxwriter";
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    // The same edit of the CSV export, imported: what each file must save.
+    TempDir plain;
+    makesamplegame(plain);
+    Sheet sheet(runtable(plain, {"export", samplenamefilename}).out);
+    const Sheet unedited = sheet;
+    sheet.at(trip.team - 1, trip.column) = trip.value;
+    writetext(plain / "edited.csv", sheet.text());
+    RunResult listed = runtable(plain, {"import", "--dry-run", samplenamefilename, "edited.csv"});
+    ASSERT_EQ(listed.out, trip.change + "\n" + firstsavewrites) << listed.err;
+    ASSERT_EQ(runtable(plain, {"import", samplenamefilename, "edited.csv"}).status, 0);
+    std::filesystem::remove(plain / "edited.csv");
+    const SavedFiles expected(plain);
+
+    std::vector<std::string> command{"/usr/bin/python3",
+                                     PADO_SOURCE_DIR "/tests/table_roundtrip.py",
+                                     trip.tool,
+                                     "season.xlsx",
+                                     std::to_string(trip.team),
+                                     trip.column,
+                                     trip.value};
+    command.insert(command.end(), trip.files.begin(), trip.files.end());
+    TempDir captures;
+    RunResult run = runcommand(dir, command, captures);
+    if (run.status == 77)
+        GTEST_SKIP() << trip.tool << " is not installed (tools/packages.sh lists it)";
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (trip.reads) {
+        EXPECT_EQ(run.out, workbookasread(unedited));
+    }
+    for (const std::string& file : trip.files) {
+        TempDir game;
+        makesamplegame(game);
+        std::filesystem::copy_file(dir / file, game / file);
+        expectintendedchange(game, file, file, expected, trip.warnings,
+                             trip.change + "\n" + firstsavewrites);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, TableRoundTrips, testing::ValuesIn(roundtrips),
+                         [](const testing::TestParamInfo<RoundTrip>& info) {
+                             return std::string(info.param.tool);
+                         });
 
 } // namespace

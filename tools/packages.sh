@@ -18,9 +18,10 @@ buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result.
 packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libxlsxwriter-dev libzip-dev libexpat1-dev dpkg-dev file lintian"
-# The tools pado-table's dialect tests read its tables back through
-# (tests/table_dialects.py); without them those cases are skipped and named.
-tablepackages="python3 python3-pandas python3-openpyxl libreoffice-calc-nogui gnumeric unzip"
+# The tools pado-table's dialect and round-trip tests read its tables back
+# through (tests/table_dialects.py, tests/table_roundtrip.py; python3-uno lets
+# the latter drive LibreOffice); without them those cases are skipped and named.
+tablepackages="python3 python3-pandas python3-openpyxl python3-uno libreoffice-calc-nogui gnumeric unzip"
 # The web page: Emscripten builds it; the browser tests drive Debian's
 # Chromium through its driver with Selenium, and compare with pado-headless;
 # strace cuts a desktop save short to leave its journal for the page.

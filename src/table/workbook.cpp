@@ -31,6 +31,12 @@ uint32_t legibleon(uint32_t rgb) {
     return luma >= 128 ? 0x000000 : 0xFFFFFF;
 }
 
+// A colour for libxlsxwriter, which takes 0x000000 for no colour at all
+// (LXW_COLOR_UNSET) and names black apart.
+lxw_color_t lxwcolour(uint32_t rgb) {
+    return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb;
+}
+
 // libxlsxwriter writes to a named file: one made for it in the system's
 // temporary directory, read back and removed.
 std::string temporaryname() {
@@ -89,9 +95,9 @@ void writesheet(lxw_workbook* workbook, const TeamTable& table) {
                 if (!fill) {
                     uint32_t rgb = rgbof(static_cast<uint8_t>(value));
                     fill = workbook_add_format(workbook);
-                    format_set_bg_color(fill, rgb);
+                    format_set_bg_color(fill, lxwcolour(rgb));
                     format_set_pattern(fill, LXW_PATTERN_SOLID);
-                    format_set_font_color(fill, legibleon(rgb));
+                    format_set_font_color(fill, lxwcolour(legibleon(rgb)));
                 }
                 format = fill;
             }
