@@ -128,9 +128,15 @@ constexpr const char* usagetext =
 
 constexpr const char* helptext =
     "\n"
-    "The team table of Formula One Grand Prix as a CSV file, for a spreadsheet,\n"
-    "version control or sharing. Run it in the game's directory, the one holding\n"
-    "gp.exe; NAMEFILE is the name file the editor pado is started with.\n"
+    "The team table of Formula One Grand Prix as a workbook for Excel or\n"
+    "LibreOffice, or as a CSV file for version control or sharing. Run it in the\n"
+    "game's directory, the one holding gp.exe; NAMEFILE is the name file the\n"
+    "editor pado is started with. For example:\n"
+    "\n"
+    "  pado-table export --xlsx -o season.xlsx names.nam\n"
+    "  (edit season.xlsx in a spreadsheet and save it)\n"
+    "  pado-table import --dry-run names.nam season.xlsx\n"
+    "  pado-table import names.nam season.xlsx\n"
     "\n"
     "  export              write the table as CSV to standard output\n"
     "    -o, --output=FILE write it to FILE instead (whole, or not at all)\n"
