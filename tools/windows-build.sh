@@ -6,9 +6,9 @@
 # pado's licence and the licence notices of what the programs link. SDL2 is
 # built here from Debian's source package with the same toolchain and linked
 # into pado.exe and pado.com with the compiler's runtime.
-# pado-headless.exe, for the tests under Wine, is built beside it but not
-# packed; it also links libpng, built the same way, and zlib, from Debian's
-# mingw-w64 package.
+# pado-headless.exe and pado-boxcontrols.exe, for the tests under Wine, are
+# built beside it but not packed; pado-headless.exe also links libpng, built
+# the same way, and zlib, from Debian's mingw-w64 package.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -117,7 +117,8 @@ fi
 cmake -S . -B "$out/pado" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DPADO_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPADO_TESTS=OFF \
     -DPADO_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-s >/dev/null
-cmake --build "$out/pado" --target pado pado-console pado-headless pado-table
+cmake --build "$out/pado" --target pado pado-console pado-headless pado-table \
+    pado-boxcontrols
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/pado/CMakeCache.txt")
 
 # The package: one folder, which a Windows user unpacks where they like (the

@@ -15,7 +15,8 @@
 # - pado.com in a window under Xvfb takes clicks, saves and exits;
 # - pado.exe shows the file dialog without an argument, opens the game of
 #   the name file chosen in it or dropped on it, and tells of a missing
-#   gp.exe in a message box;
+#   gp.exe in a message box; closed after an edit, it asks whether to save,
+#   its buttons in the order of Windows programs;
 # - pado-table.exe and pado.com open a name file under a directory "Łódź".
 # With PADO_SCREENSHOTS naming a directory, the pado.exe test saves its
 # dialog and message boxes there.
@@ -26,7 +27,7 @@ installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml
 
 root=$(pwd)
 out=$root/build-windows
-for program in pado.exe pado.com pado-headless.exe pado-table.exe; do
+for program in pado.exe pado.com pado-headless.exe pado-table.exe pado-boxcontrols.exe; do
     if [ ! -f "$out/pado/$program" ]; then
         echo "$out/pado/$program is missing: run tools/windows-build.sh first" >&2
         exit 1
@@ -116,7 +117,7 @@ stopwine
 bash tests/windows/console_window_test.sh "$wine" "$out/pado/pado.com"
 stopwine
 bash tests/windows/desktop_test.sh "$wine" "$out/pado/pado.exe" "$root/build/pado-headless" \
-    "$root/build/pado-mkgame"
+    "$root/build/pado-mkgame" "$out/pado/pado-boxcontrols.exe"
 stopwine
 bash tests/windows/unicode_test.sh "$wine" "$out/pado/pado.com" "$out/pado/pado-table.exe" \
     "$root/build/pado-table" "$root/build/pado-headless" "$root/build/pado-mkgame"

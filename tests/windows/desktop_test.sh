@@ -11,14 +11,20 @@
 # - a dropped name file whose directory holds no gp.exe gets the dialog
 #   path's message box, then the dialog;
 # - the game's own gp.exe, dropped or chosen as the name file, gets a box
-#   and the dialog again.
+#   and the dialog again;
+# - closing the window after an edit asks whether to save, with the buttons
+#   "Save", "Don't save" and "Cancel" in this order from the left and "Save"
+#   the default, as Windows programs ask it; Escape keeps editing and writes
+#   nothing, and Return, once the window is closed again, saves and ends.
 # Every game here has a damaged pado.dta, whose prompt comes in a message box
 # too. The games opened take the presses of the console window test, and
 # their files must be those of the scripted run.
 #
-#   desktop_test.sh WINE PADO_EXE PADO_HEADLESS PADO_MKGAME
+#   desktop_test.sh WINE PADO_EXE PADO_HEADLESS PADO_MKGAME PADO_BOXCONTROLS
 # WINE is the wine loader, with WINEPREFIX set up by the caller and no Wine
-# session running yet. PADO_HEADLESS and PADO_MKGAME are the Linux tools.
+# session running yet. PADO_HEADLESS and PADO_MKGAME are the Linux tools;
+# PADO_BOXCONTROLS is pado-boxcontrols.exe, which reads a box's buttons and
+# texts, drawn by Wine into the box's one X window, back from Windows.
 # With PADO_SCREENSHOTS naming a directory, the dialog and the message boxes
 # are saved there as windows-*.png.
 set -euo pipefail
@@ -26,6 +32,7 @@ wine=$1
 exe=$(readlink -f "$2")
 headless=$(readlink -f "$3")
 mkgame=$(readlink -f "$4")
+boxcontrols=$(readlink -f "$5")
 
 work=$(mktemp -d)
 . "$(dirname "$0")/../window/windowtest.sh"
@@ -107,19 +114,70 @@ checkstatus() {
 }
 
 # The box about the damaged pado.dta is answered; then the editor's window
-# takes the presses, W and X, and the files must be the scripted run's.
-editgame() {
+# takes the presses.
+opengame() {
     waittitled pado 60
     typeinto "$shown" Return
     waitgone "$shown"
     findwindow 60
     settle "$work/start.png"
     for press in "${presses[@]}"; do click "$press"; done
+}
+
+# The game opened and edited, then W and X; the files must be the scripted
+# run's.
+editgame() {
+    opengame
     clicksave "$save"
     click "$leave"
     checkfiles
     grep -q '^PADO.DTA corrupt, proceeding with defaults from GP.EXE.$' "$work/real.out" ||
         fail "no message about the damaged pado.dta"
+}
+
+# Closes the editor's window as its title bar's close button does (openbox's
+# Alt+F4 asks the window to close) and waits for the box that pado shows
+# then; sets shown to its id. Only a close that brought no box in a long
+# while is asked again: a second one that came with the box would close the
+# box.
+closewindow() {
+    for _ in 1 2 3; do
+        typeinto "$window" alt+F4
+        for _ in $(seq 50); do
+            shown=$(titled pado)
+            [ -n "$shown" ] && return 0
+            kill -0 "$app" 2>/dev/null || fail "pado ended when its window was closed"
+            sleep 0.2
+        done
+    done
+    fail "no question when the edited window was closed"
+}
+
+# The controls of the box titled "pado" as pado-boxcontrols lists them, once
+# its three buttons show; sets controls.
+readbox() {
+    for _ in $(seq 50); do
+        controls=$("$wine" "$boxcontrols" pado 2>/dev/null) || true
+        [ "$(awk -F '\t' '$1 == "Button"' <<<"$controls" | wc -l)" = 3 ] && return 0
+        sleep 0.2
+    done
+    fail "the box's buttons could not be read: $controls"
+}
+
+# The question before closing, read back from Windows: its buttons from the
+# left, the default among them, and its text.
+closequestion() {
+    local buttons default text question lost
+    readbox
+    buttons=$(awk -F '\t' '$1 == "Button" { printf "%s%s", sep, $5; sep = "|" }' <<<"$controls")
+    [ "$buttons" = "Save|Don't save|Cancel" ] || fail "the buttons from the left: $buttons"
+    default=$(awk -F '\t' '$1 == "Button" && $4 ~ /default/ { print $5 }' <<<"$controls")
+    [ "$default" = Save ] || fail "the default button: $default"
+    # The two lines, a blank one between them, in one text.
+    text=$(awk -F '\t' '$1 == "Static" && $5 != "" { print $5 }' <<<"$controls")
+    question="Save the changed team table to gp.exe and pado.dta?"
+    lost="Your changes will be lost if you don't save them."
+    [ "$text" = "$question\\n\\n$lost" ] || fail "the question's text: $text"
 }
 
 # A fresh game in $work/real, with a damaged pado.dta.
@@ -186,6 +244,27 @@ newgame
 startpado "$(winpath "$work/real/names.nam")"
 editgame
 echo "ok: a dropped name file opens the game in its directory"
+
+newgame
+startpado "$(winpath "$work/real/names.nam")"
+opengame
+cp -r "$work/real" "$work/edited"
+closewindow
+closequestion
+sleep 1
+screenshot windows-close.png
+typeinto "$shown" Escape
+waitgone "$shown"
+sleep 1
+kill -0 "$app" 2>/dev/null || fail "Escape in the question ended pado"
+[ "$(xdotool getwindowname "$window")" = "PADO *" ] ||
+    fail "the edit is gone after Escape: $(xdotool getwindowname "$window")"
+diff -r "$work/edited" "$work/real" >&2 || fail "Escape in the question wrote the files"
+closewindow
+closequestion
+typeinto "$shown" Return
+checkfiles
+echo "ok: closing after an edit asks; Escape keeps editing, Return saves"
 
 startpado "$(winpath "$work/nogame/names.nam")"
 waittitled pado 60
