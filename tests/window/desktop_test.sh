@@ -37,6 +37,9 @@
 #                file given with the menu entry's --choose in a deep
 #                directory without gp.exe gets SDL's box, which fits on the
 #                screen, then the box that no dialog is to be found
+#   kdialog      without zenity, the close question goes to kdialog (a
+#                stand-in that records its arguments and answers as told):
+#                its Cancel keeps editing, No is "Don't save", Yes saves
 #
 # Every box and question of the zenity cases is zenity's, read back from its
 # arguments.
@@ -625,6 +628,69 @@ overwrite)
     sleep 0.6
     click "$leave"
     checkfiles
+    ;;
+kdialog)
+    # A kdialog of the test's own, alone on pado's PATH: it writes its
+    # arguments to kdialog.args, then waits for the exit status to answer
+    # with in kdialog.answer.
+    mkdir "$work/bin"
+    cat >"$work/bin/kdialog" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/kdialog.part" && /bin/mv "$work/kdialog.part" "$work/kdialog.args"
+while [ ! -e "$work/kdialog.answer" ]; do /bin/sleep 0.1; done
+answer=\$(/bin/cat "$work/kdialog.answer")
+/bin/rm -f "$work/kdialog.answer" "$work/kdialog.args"
+exit "\$answer"
+EOF
+    chmod +x "$work/bin/kdialog"
+    # Closes the window, then answers kdialog's question with status $1.
+    kdialogcloses() {
+        rm -f "$work/kdialog.args"
+        for _ in $(seq 5); do
+            xdotool windowactivate --sync "$window" 2>/dev/null || true
+            sleep 0.3
+            xdotool key alt+F4
+            for _ in $(seq 30); do
+                [ -e "$work/kdialog.args" ] && break 2
+                sleep 0.1
+            done
+        done
+        [ -e "$work/kdialog.args" ] || fail "no question before closing an edited table"
+        local expected
+        expected=$(printf '%s\n' --title pado --attach "$window" --warningyesnocancel \
+            "Save the changed team table to gp.exe and pado.dta?
+
+Your changes will be lost if you don't save them." --yes-label Save --no-label "Don't save" \
+            --cancel-label Cancel)
+        [ "$(cat "$work/kdialog.args")" = "$expected" ] ||
+            fail "kdialog was asked: $(cat "$work/kdialog.args")"
+        echo "$1" >"$work/kdialog.answer"
+    }
+    kdialogstart() {
+        (cd "$work/real" && exec env PATH="$work/bin" "$pado" names.nam) >"$work/real.out" \
+            2>"$work/real.err" &
+        app=$!
+        findwindow 10
+        settle "$work/start.png"
+        click "$plus"
+    }
+    # Cancel (2), then No (1): the edit kept, then ended unsaved.
+    kdialogstart
+    kdialogcloses 2
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "Cancel closed pado"
+    [ "$(xdotool getwindowname "$window")" = "PADO *" ] || fail "the edit is gone"
+    kdialogcloses 1
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
+    unchanged
+    # Yes (0): saved as the scripted run saves.
+    scriptedsave
+    kdialogstart
+    kdialogcloses 0
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after Save"
+    samefiles
     ;;
 *)
     fail "no case $case"
