@@ -96,8 +96,11 @@ TEST(GraphicsDeathTest, DrawingWithoutADisplayEndsWithTheGraphicsError) {
             closegraph();
             setrgbpalette(0, 0, 0, 0);
         },
+        // The graphics error comes first, before the reason on standard
+        // error, also where both go to one file.
         testing::ExitedWithCode(255),
-        "\nBGI Error: Graphics not initialized \\(use 'initgraph'\\)\n\n");
+        "^\nBGI Error: Graphics not initialized \\(use 'initgraph'\\)\n\npado: cannot open its "
+        "window");
 }
 
 } // namespace
