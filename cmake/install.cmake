@@ -106,9 +106,9 @@ and for each driver number a Q and an R rating. It keeps the whole team
 table, with team and driver names, in its own settings file pado.dta.
 
 pado is driven with the mouse on a 320 x 200, 256-colour screen shown in a
-resizable window. pado-table, beside it, exports the team table as CSV and
-imports it again, saving as the editor does. The game itself is not
-included.")
+resizable window. pado-table, beside it, exports the team table as an Excel
+workbook or as CSV, and imports it again from either or from a LibreOffice
+spreadsheet, saving as the editor does. The game itself is not included.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -4,7 +4,10 @@
 #   place of pado-headless: the same scripts, and the same stdout, traces,
 #   files and screens to the byte;
 # - pado-table.exe: the checks of the Linux pado-table, its saves compared
-#   with those of the Linux editor;
+#   with those of the Linux editor; its workbooks read by the Linux
+#   pado-table and openpyxl, and spreadsheet files, good and bad, imported as
+#   the Linux pado-table imports them;
+# - the packed programs import no DLL but Windows' own;
 # - a pado.dta marked read-only refuses the save;
 # - pado.exe is a desktop program (GUI subsystem) and pado.com a console
 #   one, each with the icon, version information and manifest;
@@ -23,7 +26,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils openbox x11-utils
+installpackages $buildpackages wine wine64 xvfb xauth xdotool imagemagick libxml2-utils openbox x11-utils \
+    python3 python3-openpyxl
 
 root=$(pwd)
 out=$root/build-windows
@@ -104,7 +108,29 @@ PADO_HEADLESS_COMMAND=$bin/pado-headless "$root/build/tests/pado-tests" --gtest_
 # Linux program.
 PADO_TABLE_COMMAND=$bin/pado-table "$root/build/tests/pado-tests" --gtest_brief=1 \
     --gtest_filter='TableProgram.*'
+bash tests/windows/workbook_test.sh "$wine" "$out/pado/pado-table.exe" "$root/build/pado-table" \
+    "$root/build/pado-mkgame"
 sh tests/windows/readonly_test.sh "$bin/pado-headless" "$root/build/pado-mkgame"
+# Nothing beside the packed programs: each imports only DLLs of Windows itself.
+for program in pado.exe pado.com pado-table.exe; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$out/pado/$program" | sed -n 's/^\tDLL Name: //p' |
+        tr 'A-Z' 'a-z')
+    if [ -z "$dlls" ]; then
+        echo "FAIL: no DLL imports read from $program" >&2
+        exit 1
+    fi
+    for dll in $dlls; do
+        case $dll in
+        kernel32.dll | user32.dll | gdi32.dll | winmm.dll | imm32.dll | ole32.dll | \
+            oleaut32.dll | shell32.dll | version.dll | advapi32.dll | setupapi.dll | msvcrt.dll) ;;
+        *)
+            echo "FAIL: $program needs $dll, which the package does not hold" >&2
+            exit 1
+            ;;
+        esac
+    done
+done
+echo "ok: the packed programs import only Windows' own DLLs"
 bash tests/windows/resources_test.sh "$out/pado/pado.exe" GUI
 bash tests/windows/resources_test.sh "$out/pado/pado.com" CUI
 bash tests/windows/console_test.sh "$wine" "$out/pado/pado.com"

@@ -3,16 +3,13 @@
 
 #include "screen/cartables.h"
 #include "table/table.h"
+#include "table/temporaryfile.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,18 +32,6 @@ uint32_t legibleon(uint32_t rgb) {
 // (LXW_COLOR_UNSET) and names black apart.
 lxw_color_t lxwcolour(uint32_t rgb) {
     return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb;
-}
-
-// libxlsxwriter writes to a named file: one made for it in the system's
-// temporary directory, read back and removed.
-std::string temporaryname() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pado-table-XXXXXX";
-    int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return {};
-    close(descriptor);
-    return pattern;
 }
 
 bool readwhole(const std::string& path, std::string& bytes) {
@@ -133,21 +118,24 @@ void writesheet(lxw_workbook* workbook, const TeamTable& table) {
 } // namespace
 
 bool workbookbytes(const TeamTable& table, std::string& bytes, std::string& reason) {
-    std::string path = temporaryname();
-    if (path.empty()) {
-        reason = std::string("no temporary file: ") + std::strerror(errno);
+    // libxlsxwriter writes to a named file: one made for it in the system's
+    // temporary directory, read back and removed. The parts it writes before
+    // packing them go to the same directory, never to the current one.
+    TemporaryFile file;
+    if (!maketemporaryfile(file, reason))
         return false;
-    }
-    lxw_workbook* workbook = workbook_new(path.c_str());
+    lxw_workbook_options options{};
+    options.tmpdir = file.directory.data();
+    lxw_workbook* workbook = workbook_new_opt(file.path.c_str(), &options);
     if (!workbook) {
-        std::remove(path.c_str());
+        std::remove(file.path.c_str());
         reason = "the workbook could not be started";
         return false;
     }
     writesheet(workbook, table);
     lxw_error result = workbook_close(workbook);
-    bool read = result == LXW_NO_ERROR && readwhole(path, bytes);
-    std::remove(path.c_str());
+    bool read = result == LXW_NO_ERROR && readwhole(file.path, bytes);
+    std::remove(file.path.c_str());
     if (result != LXW_NO_ERROR)
         reason = std::string("the workbook could not be written: ") + lxw_strerror(result);
     else if (!read)
