@@ -3,6 +3,7 @@
 
 #include "core/teamtable.h"
 #include "files/fileio.h"
+#include "files/settings.h"
 #include "samplegame.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,37 @@ TEST(GameTables, EveryFailedStepOfTheLoadGivesItsCode) {
     for (int n = 1; n <= static_cast<int>(expected.size()); ++n) {
         failfileoperation(n);
         EXPECT_EQ(readgametables(), expected[n - 1]) << "operation " << n;
+        failfileoperation(0);
+        fileclose(gamefile);
+    }
+}
+
+// A settings file of the older format takes the drivers' numbers from
+// gp.exe, then its 18 records: each failed step gives its own code.
+TEST(GameTables, EveryFailedStepOfAnOlderSettingsFilesLoadGivesItsCode) {
+    TempDir dir;
+    makesamplegame(dir);
+    writebytes(dir / "pado.dta", std::vector<uint8_t>(format100size, 7));
+    loadgame(dir);
+    InDirectory in(dir.path);
+    std::vector<ExitCode> expected{exitgameopen, exitgameseek};
+    expected.insert(expected.end(), teamcount, exitgameread);
+    // A failed close of gp.exe, once its numbers are read, loses nothing.
+    expected.push_back(exitok);
+    expected.insert(expected.end(), gameteamcount, exitsettingsread);
+    expected.push_back(exitok);
+    auto read = [] {
+        gamefile = fileopen("pado.dta", "rb");
+        int start = fileoperationcount();
+        ExitCode result = readsettings(settingsformat100);
+        fileclose(gamefile);
+        return std::pair(result, fileoperationcount() - start);
+    };
+    ASSERT_EQ(read(), std::pair(exitok, static_cast<int>(expected.size())));
+    for (int n = 1; n <= static_cast<int>(expected.size()); ++n) {
+        gamefile = fileopen("pado.dta", "rb");
+        failfileoperation(n);
+        EXPECT_EQ(readsettings(settingsformat100), expected[n - 1]) << "operation " << n;
         failfileoperation(0);
         fileclose(gamefile);
     }
