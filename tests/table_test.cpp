@@ -1974,6 +1974,18 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
     }
 }
 
+// Memory that runs out is told, with code 13, and nothing is written.
+TEST(TableProgramOnLinux, MemoryThatRunsOutIsTold) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "big.csv", std::string(300000, 'x'));
+    const SavedFiles before(dir);
+    MeasuredRun run = probed(dir, "PADO_PROBE_NEW_LIMIT=100000", "import names.nam big.csv");
+    EXPECT_EQ(run.status, 13);
+    EXPECT_EQ(run.err, "pado-table: out of memory\n");
+    EXPECT_TRUE(SavedFiles(dir) == before);
+}
+
 // Every file a command reads (the CSV, the name file, the settings file) is
 // closed once read; only an import keeps gp.exe open, whose handle holds the
 // save lock until the process ends (an export lets it go once loaded).

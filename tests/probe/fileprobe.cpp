@@ -6,6 +6,9 @@
 //                                short after it was looked at would
 //   PADO_PROBE_FULL=NAME         every write to a file named NAME fails
 //                                with ENOSPC, as on a full disk
+//   PADO_PROBE_NEW_LIMIT=BYTES   every operator new of more than BYTES
+//                                throws std::bad_alloc, as when memory
+//                                runs out
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
 //                                regular file the program opened and left
@@ -18,6 +21,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,4 +115,22 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FIL
         return 0;
     }
     return real(buffer, size, count, stream);
+}
+
+// The allocations that std::string and std::vector make, limited on demand.
+void* operator new(std::size_t size) {
+    static const char* limit = std::getenv("PADO_PROBE_NEW_LIMIT");
+    if (limit && size > std::strtoull(limit, nullptr, 10))
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
 }
