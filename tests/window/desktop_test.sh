@@ -20,6 +20,8 @@
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
 #                "Don't save" ends with the files as they were
 #   save         after an edit, closing asks; Return saves and ends
+#   savefails    Save in the question fails: pado stays open, its title
+#                says why
 #   ctrl-s       Ctrl+S saves as "W" does
 #   ownfiles     the game's own files (gp.exe, gp.bak, pado.dta, pado.jnl, in
 #                any case, or linked under another name) are refused as the
@@ -380,6 +382,31 @@ save)
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus after Save"
     samefiles
+    ;;
+savefails)
+    startnamefile
+    click "$plus"
+    # pado.dta cannot be made once the editor runs: Save in the question
+    # fails, pado stays open and its title says why.
+    mkdir "$work/real/pado.dta"
+    closewindow
+    closequestion
+    answerbox Return "$box"
+    failed="PADO - not saved: cannot write pado.dta"
+    for _ in $(seq 50); do
+        [ "$(xdotool getwindowname "$window")" = "$failed" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getwindowname "$window")" = "$failed" ] ||
+        fail "title after a failed save: $(xdotool getwindowname "$window")"
+    kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
+    rmdir "$work/real/pado.dta"
+    closewindow
+    closequestion
+    dontsave
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
+    unchanged
     ;;
 ctrl-s)
     scriptedsave
