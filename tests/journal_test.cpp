@@ -349,6 +349,33 @@ void pausehook(int) {
     }
 }
 
+// Putting back a settings file whose size the save changed (an older
+// format's, read and saved as the current one) takes a write and a cut: a
+// failure at any step is told, never taken for the old file back.
+TEST(Putback, AFailedStepIsNeverTakenForTheOldFileBack) {
+    TempDir dir;
+    InDirectory in(dir.path);
+    const std::vector<uint8_t> old(format100size, 0x11);
+    const std::vector<uint8_t> saved(format130size, 0x22);
+    Journal journal;
+    journal.entries.push_back(
+        {JournalFile::settings, format100size, format130size, {{0, old, saved}}});
+    writebytes(dir / "pado.dta", saved);
+    int start = fileoperationcount();
+    ASSERT_TRUE(putback(journal, "gp.exe", "pado.dta"));
+    ASSERT_EQ(readbytes(dir / "pado.dta"), old);
+    const int operations = fileoperationcount() - start;
+    for (int k = 1; k <= operations; ++k) {
+        writebytes(dir / "pado.dta", saved);
+        failfileoperation(k);
+        bool done = putback(journal, "gp.exe", "pado.dta");
+        failfileoperation(0);
+        if (done) {
+            EXPECT_EQ(readbytes(dir / "pado.dta"), old) << "failing operation " << k;
+        }
+    }
+}
+
 TEST_F(Journaled, ASecondSaveWhileOneRunsIsRefusedAndTheFirstCompletes) {
     InDirectory in(dir.path);
     prepare(State::later);

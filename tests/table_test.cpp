@@ -328,6 +328,7 @@ TEST(TableText, EncodingEdgesDecodeAsPythonsCodecsDo) {
         {"\xC2\x80", "\xC2\x80"},
         {"a\x81\x62", "a\xEF\xBF\xBD\x62"},
         {"\xC1\xBF", "\xC3\x81\xC2\xBF"},
+        {"\xC3(", "\xC3\x83("},
         {"\xF5x", "\xC3\xB5x"},
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
         {"x\xA0y", "x\xC2\xA0y"},
