@@ -5,8 +5,8 @@
 // Emscripten's pado.js keeps its long names unless Closure Compiler runs,
 // which Debian does not package; terser shortens the local names and drops
 // what is never used, so the page downloads and parses less before its first
-// frame. Top-level names stay as they are (a page's script may be read by
-// another, as the tests read window.pado).
+// frame. Top-level names stay as they are: page.js uses those of compile.js,
+// and the tests read window.pado.
 "use strict";
 const fs = require("fs");
 const {minify} = require("terser");

@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
             std::printf("%s\n", error.c_str());
             return 1;
         }
+        // The browser gets its turn between making the game and loading it.
+        emscripten_sleep(0);
         char program[] = "pado";
         char namefile[] = "names.nam";
         char* arguments[] = {program, namefile, nullptr};

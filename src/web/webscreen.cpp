@@ -68,6 +68,10 @@ void webkeepfiles() {
 }
 
 bool backendopen() {
+    // The game is loaded; the screen opens and is drawn in a task of its
+    // own, so that the browser may paint and answer between the two (a
+    // phone's slow processor would otherwise be held for the whole start).
+    emscripten_sleep(0);
     open = true;
     dirty = true;
     // The title is the start's own (the page shows "PADO" for each new
