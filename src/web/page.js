@@ -546,6 +546,7 @@ async function start(session) {
       },
       cursor(visible) { canvas.style.cursor = visible ? "default" : "none"; },
       keepfiles: () => keepfiles(session),
+      nexttask,
     },
   };
   session.module = module;

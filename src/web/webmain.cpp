@@ -9,6 +9,7 @@
 #include "files/journal.h"
 #include "samplegame.h"
 #include "web/folderjournal.h"
+#include "web/web.h"
 
 #include <emscripten.h>
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // The browser gets its turn between making the game and loading it.
-        emscripten_sleep(0);
+        webnexttask();
         char program[] = "pado";
         char namefile[] = "names.nam";
         char* arguments[] = {program, namefile, nullptr};

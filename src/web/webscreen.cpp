@@ -44,6 +44,9 @@ EM_ASYNC_JS(int, pageaskbeforeclosing, (), {
 EM_ASYNC_JS(void, pagekeepfiles, (), {
     await Module.page.keepfiles();
 });
+EM_ASYNC_JS(void, pagenexttask, (), {
+    await Module.page.nexttask();
+});
 // clang-format on
 
 } // namespace
@@ -72,11 +75,15 @@ void webkeepfiles() {
     pagekeepfiles();
 }
 
+void webnexttask() {
+    pagenexttask();
+}
+
 bool backendopen() {
     // The game is loaded; the screen opens and is drawn in a task of its
     // own, so that the browser may paint and answer between the two (a
     // phone's slow processor would otherwise be held for the whole start).
-    emscripten_sleep(0);
+    webnexttask();
     open = true;
     dirty = true;
     // The title is the start's own (the page shows "PADO" for each new
