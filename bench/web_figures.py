@@ -15,9 +15,11 @@ The page is served by tools/web-serve.py (the strict policy, gzip) on
     throttling: every one within 300 ms;
   - Chromium's installability errors (none, to pass);
   - with LIGHTHOUSE (the lighthouse command), its four scores for
-    ?sample=first as a phone (budgets: Performance 95, the others 100).
+    ?sample=first as a phone (budgets: Performance 95, the others 100), from
+    the median of 3 runs by Performance, with that run's longest tasks.
 Screenshots go to SHOTS_DIR: the welcome page at phone, laptop and large
-sizes, and the page opened as file://.
+sizes, the page opened as file://, and the editor in an installed app's
+window (--app).
 """
 import gzip
 import json
@@ -42,11 +44,15 @@ SLOW4G = {"offline": False, "latency": 562.5, "downloadThroughput": 1.4e6 / 8,
           "uploadThroughput": 0.75e6 / 8}
 
 
-def browser(width=1024, height=800, profile=None):
+def browser(width=1024, height=800, profile=None, app=None):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in FLAGS.split():
         options.add_argument(flag)
+    if app:
+        # The window an installed app opens in: the page alone, no tabs or
+        # address bar.
+        options.add_argument("--app=" + app)
     options.add_argument("--user-data-dir=" + (profile or tempfile.mkdtemp()))
     options.add_argument(f"--window-size={width},{height}")
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -140,15 +146,19 @@ try:
     os.makedirs(SHOTS, exist_ok=True)
     shots = [("phone", 390, 844, base), ("laptop", 1366, 768, base),
              ("large", 1920, 1080, base),
-             ("file-url", 1024, 600, "file://" + os.path.abspath(BUILD_WEB) + "/index.html")]
+             ("file-url", 1024, 600, "file://" + os.path.abspath(BUILD_WEB) + "/index.html"),
+             ("app", 960, 720, base + "?sample=first")]
     for label, width, height, address in shots:
-        driver = browser(width, height)
+        driver = browser(width, height, app=address if label == "app" else None)
         try:
             if label == "phone":
                 # A window cannot be made that narrow: the phone is emulated.
                 driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                     "width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
-            driver.get(address)
+            if label == "app":
+                waitfor(driver, "return window.pado && pado.idle")
+            else:
+                driver.get(address)
             time.sleep(1)
             path = os.path.join(SHOTS, f"web-{label}-{width}x{height}.png")
             driver.save_screenshot(path)
@@ -157,15 +167,24 @@ try:
             driver.quit()
 
     if LIGHTHOUSE:
-        profile = tempfile.mkdtemp()
-        report = os.path.join(SHOTS, "lighthouse.json")
-        flags = FLAGS.replace("--disable-quic ", "") + " --user-data-dir=" + profile
-        subprocess.run([LIGHTHOUSE, base + "?sample=first", "--quiet", "--output=json",
-                        "--output-path=" + report, "--chrome-flags=" + flags],
-                       env=dict(os.environ, CHROME_PATH="/usr/bin/chromium"), check=True)
-        shutil.rmtree(profile, ignore_errors=True)
-        with open(report) as data:
-            result = json.load(data)
+        # Lighthouse's scores move with the machine's load from one run to the
+        # next: the run of median Performance of three is reported.
+        runs = []
+        for run in range(3):
+            profile = tempfile.mkdtemp()
+            report = os.path.join(SHOTS, f"lighthouse-{run + 1}.json")
+            flags = FLAGS.replace("--disable-quic ", "") + " --user-data-dir=" + profile
+            subprocess.run([LIGHTHOUSE, base + "?sample=first", "--quiet", "--output=json",
+                            "--output-path=" + report, "--chrome-flags=" + flags],
+                           env=dict(os.environ, CHROME_PATH="/usr/bin/chromium"), check=True)
+            shutil.rmtree(profile, ignore_errors=True)
+            with open(report) as data:
+                result = json.load(data)
+            runs.append((result["categories"]["performance"]["score"], report, result))
+        runs.sort(key=lambda run: run[0])
+        _, report, result = runs[1]
+        print("  Lighthouse Performance of the three runs: " +
+              ", ".join(str(round(run[0] * 100)) for run in runs))
         budgets = {"performance": 95, "accessibility": 100, "best-practices": 100, "seo": 100}
         for key, budget in budgets.items():
             score = round(result["categories"][key]["score"] * 100)
@@ -175,6 +194,10 @@ try:
                       "total-blocking-time", "render-blocking-resources"):
             if audit in result["audits"]:
                 print(f"    {audit}: {result['audits'][audit].get('displayValue', '')}")
+        tasks = result["audits"].get("long-tasks", {}).get("details", {}).get("items", [])
+        print("    long tasks (simulated, ms): " + (", ".join(
+            f"{task['duration']:.0f} ({os.path.basename(task['url']) or task['url']})"
+            for task in tasks[:6]) or "none"))
         print("  Lighthouse report", report)
 finally:
     server.terminate()

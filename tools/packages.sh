@@ -25,5 +25,5 @@ tablepackages="python3 python3-pandas python3-openpyxl python3-uno libreoffice-c
 # The web page: Emscripten builds it; the browser tests drive Debian's
 # Chromium through its driver with Selenium, and compare with pado-headless;
 # strace cuts a desktop save short to leave its journal for the page.
-webpackages="cmake ninja-build emscripten"
+webpackages="cmake ninja-build emscripten node-terser"
 webtestpackages="chromium chromium-driver python3-selenium python3-png strace"

@@ -5,8 +5,10 @@
 // to the game's folder (or offered as downloads) before the editor goes on.
 const $ = (id) => document.getElementById(id);
 const canvas = $("screen");
-const context = canvas.getContext("2d");
-const image = context.createImageData(320, 200);
+// The canvas's drawing context is made at the first frame, not while the
+// page loads.
+let context = null;
+let image = null;
 
 // What the tests and the measurements read.
 const pado = window.pado = {
@@ -39,9 +41,18 @@ function layout() {
 }
 // Laid out again whenever the area changes: a resize or rotation of the
 // window, and a bar of the page (a notice, the downloads) that comes or goes.
+// The observer's first call lays it out once the page is; asking for the
+// area's size here would lay the page out while the script still runs.
 new ResizeObserver(layout).observe($("area"));
 window.addEventListener("resize", layout);
-layout();
+
+// Ends the current task: what follows runs in a new one, once the browser has
+// had its turn (a paint, a press). A session's start takes a few of these, so
+// that a phone's slow processor is never held long at once.
+function nexttask() {
+  if (window.scheduler && scheduler.yield) return scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
 
 // ---- The left button, as the mouse driver reports it: a press latches only
 // while the editor waits idle for one. The editor's keys queue for it, each
@@ -268,6 +279,8 @@ async function keepfiles(session) {
   const gone = [...session.held.keys()].filter((name) => !here.includes(name));
   session.seen = stamps;
   if (!written.length && !gone.length) return;
+  // The screen just drawn is shown before the files are read and compared.
+  await nexttask();
   const changes = new Map();
   for (const name of session.unwritten ? here : written) {
     const bytes = FS.readFile(name);
@@ -449,49 +462,9 @@ function keepasdownloads(session, changes) {
   box.hidden = false;
 }
 
-// ---- The module: pado.wasm is fetched and compiled once, from the page's
-// start (index.html preloads it beside pado.js), for every session. A page
-// that cannot have it says why and what to do.
-function startfailure(reason, remedy) {
-  const failure = new Error(reason);
-  failure.remedy = remedy;
-  return failure;
-}
-const compiled = (async () => {
-  const served = "Serve the page's files from a web server, for example with " +
-    "sh tools/web-demo.sh, and open the address it prints.";
-  if (location.protocol === "file:")
-    throw startfailure("The page was opened as a file (" + location.href + "); a browser " +
-      "does not let such a page load pado.wasm.", served);
-  if (typeof createPado !== "function")
-    throw startfailure("pado.js could not be loaded.", "Put pado.js beside index.html " +
-      "(every file of build-web/) and reload the page.");
-  let response;
-  try {
-    response = await fetch("pado.wasm", {credentials: "same-origin"});
-  } catch (error) {
-    throw startfailure("pado.wasm could not be fetched (" + error.message + ").",
-      "Check the connection to the server and reload the page.");
-  }
-  if (!response.ok)
-    throw startfailure("pado.wasm could not be loaded: the server answered " +
-      response.status + " " + response.statusText + ".", "Put pado.wasm beside index.html " +
-      "(every file of build-web/) and reload the page.");
-  try {
-    const wasm = (response.headers.get("Content-Type") || "").startsWith("application/wasm")
-      ? await WebAssembly.compileStreaming(response)
-      : await WebAssembly.compile(await response.arrayBuffer());
-    performance.mark("pado-compiled");
-    return wasm;
-  } catch (error) {
-    if (/Content.Security.Policy|unsafe-eval/i.test(error.message))
-      throw startfailure("The page's Content-Security-Policy does not allow WebAssembly (" +
-        error.message + ").", "Add 'wasm-unsafe-eval' to the policy's script-src, as in " +
-        "script-src 'self' 'wasm-unsafe-eval'.");
-    throw startfailure("pado.wasm could not be compiled (" + error.message + ").",
-      "Build the page again (sh tools/web-build.sh) and put all of build-web/ in place.");
-  }
-})();
+// ---- The module: compile.js fetches and compiles pado.wasm (compiled) from
+// the page's start. A page that cannot have it, or pado.js, says why and what
+// to do.
 function showfailure(error) {
   pado.failure = error.message;
   pado.running = false;
@@ -499,7 +472,15 @@ function showfailure(error) {
   $("failureremedy").textContent = error.remedy || "";
   showpanel("failure");
 }
-compiled.catch(showfailure);
+// The module with pado.js to run it; a page opened as a file is told so
+// first, as that is why it has neither.
+const ready = compiled.then((wasm) => {
+  if (typeof createPado !== "function")
+    throw startfailure("pado.js could not be loaded.", "Put pado.js beside index.html " +
+      "(every file of build-web/) and reload the page.");
+  return wasm;
+});
+ready.catch(showfailure);
 
 // What a button of the bar does once the session that runs has ended: the
 // editor ends it first, as the window's close button does (asking when the
@@ -512,12 +493,10 @@ function thenstart(action) {
 }
 
 async function start(session) {
-  let wasm;
-  try {
-    wasm = await compiled;
-  } catch (error) {
-    return showfailure(error);
-  }
+  if (typeof createPado !== "function") return ready.catch(showfailure);
+  // The instance's runtime is made while pado.wasm may still be arriving; the
+  // editor starts once it is compiled. Each step is a task of its own.
+  await nexttask();
   pado.session = session;
   pado.pending = null;
   pado.exited = false;
@@ -542,14 +521,20 @@ async function start(session) {
     }],
     onExit: (code) => ended(session, code),
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm),
-        showfailure);
+      compiled.then((wasm) => WebAssembly.instantiate(wasm, imports).then(async (instance) => {
+        await nexttask();
+        receive(instance, wasm);
+      }, showfailure), showfailure);
       return {};
     },
     page: {
       input, wait, sound, message, askbeforeclosing,
       stays() { pado.pending = null; },
       present(pixels) {
+        if (!context) {
+          context = canvas.getContext("2d");
+          image = context.createImageData(320, 200);
+        }
         image.data.set(pixels);
         context.putImageData(image, 0, 0);
         if (pado.firstframe === null) pado.firstframe = performance.now();
@@ -561,6 +546,7 @@ async function start(session) {
       },
       cursor(visible) { canvas.style.cursor = visible ? "default" : "none"; },
       keepfiles: () => keepfiles(session),
+      nexttask,
     },
   };
   session.module = module;

@@ -5,7 +5,7 @@
 // worker, which fills a new cache, takes over and removes the old ones.
 const version = "@VERSION@";
 const cachename = "pado-" + version;
-const files = ["./", "index.html", "page.js", "page.css", "pado.js", "pado.wasm",
+const files = ["./", "index.html", "compile.js", "page.js", "page.css", "pado.js", "pado.wasm",
   "manifest.webmanifest", "favicon.png", "icon-192.png", "icon-512.png",
   "icon-maskable-512.png"];
 

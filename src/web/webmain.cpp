@@ -9,6 +9,7 @@
 #include "files/journal.h"
 #include "samplegame.h"
 #include "web/folderjournal.h"
+#include "web/web.h"
 
 #include <emscripten.h>
 
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
             std::printf("%s\n", error.c_str());
             return 1;
         }
+        // The browser gets its turn between making the game and loading it.
+        webnexttask();
         char program[] = "pado";
         char namefile[] = "names.nam";
         char* arguments[] = {program, namefile, nullptr};

@@ -12,8 +12,9 @@
 
 namespace {
 
-// RGBA of the 320 x 200 screen, as the canvas takes it.
-uint8_t rgba[screenwidth * screenheight * 4];
+// RGBA of the 320 x 200 screen, as the canvas takes it: one word a pixel,
+// red in its lowest byte, as WebAssembly's memory is little-endian.
+uint32_t rgba[screenwidth * screenheight];
 bool dirty = false;
 bool open = false;
 
@@ -43,6 +44,9 @@ EM_ASYNC_JS(int, pageaskbeforeclosing, (), {
 EM_ASYNC_JS(void, pagekeepfiles, (), {
     await Module.page.keepfiles();
 });
+EM_ASYNC_JS(void, pagenexttask, (), {
+    await Module.page.nexttask();
+});
 // clang-format on
 
 } // namespace
@@ -51,23 +55,35 @@ void webpresent() {
     if (!dirty || !open)
         return;
     dirty = false;
-    const uint8_t* pixels = screenpixels();
+    // Six-bit components widened as the screen images of the tests are, once
+    // for each of the 256 colours rather than for each of the 64,000 pixels.
     const uint8_t* palette = screenpalette();
-    // Six-bit components widened as the screen images of the tests are.
-    for (int i = 0; i < screenwidth * screenheight; ++i) {
-        const uint8_t* entry = palette + 3 * pixels[i];
+    uint32_t colours[256];
+    for (int colour = 0; colour < 256; ++colour) {
+        uint32_t word = 0xff000000u;
         for (int c = 0; c < 3; ++c)
-            rgba[4 * i + c] = static_cast<uint8_t>((entry[c] * 255 + 31) / 63);
-        rgba[4 * i + 3] = 255;
+            word |= static_cast<uint32_t>((palette[3 * colour + c] * 255 + 31) / 63) << (8 * c);
+        colours[colour] = word;
     }
-    pagepresent(rgba, static_cast<int>(sizeof rgba));
+    const uint8_t* pixels = screenpixels();
+    for (int i = 0; i < screenwidth * screenheight; ++i)
+        rgba[i] = colours[pixels[i]];
+    pagepresent(reinterpret_cast<const uint8_t*>(rgba), static_cast<int>(sizeof rgba));
 }
 
 void webkeepfiles() {
     pagekeepfiles();
 }
 
+void webnexttask() {
+    pagenexttask();
+}
+
 bool backendopen() {
+    // The game is loaded; the screen opens and is drawn in a task of its
+    // own, so that the browser may paint and answer between the two (a
+    // phone's slow processor would otherwise be held for the whole start).
+    webnexttask();
     open = true;
     dirty = true;
     // The title is the start's own (the page shows "PADO" for each new
