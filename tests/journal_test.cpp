@@ -349,6 +349,32 @@ void pausehook(int) {
     }
 }
 
+// A journal that is not whole on the disk, its name included, is no
+// journal: a failure at any step of its writing is told and leaves none.
+TEST(JournalWrite, AFailedStepIsToldAndLeavesNoJournal) {
+    TempDir dir;
+    InDirectory in(dir.path);
+    Journal journal;
+    journal.entries.push_back(
+        {JournalFile::settings,
+         format130size,
+         format130size,
+         {{0, std::vector<uint8_t>(format130size, 1), std::vector<uint8_t>(format130size, 2)}}});
+    bool denied = false;
+    int start = fileoperationcount();
+    ASSERT_TRUE(writejournal(journal, denied));
+    const int operations = fileoperationcount() - start;
+    ASSERT_TRUE(fs::remove(dir / "pado.jnl"));
+    for (int k = 1; k <= operations; ++k) {
+        failfileoperation(k);
+        bool written = writejournal(journal, denied);
+        failfileoperation(0);
+        EXPECT_FALSE(written) << "failing operation " << k;
+        EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << "failing operation " << k;
+        fs::remove(dir / "pado.jnl");
+    }
+}
+
 // Putting back a settings file whose size the save changed (an older
 // format's, read and saved as the current one) takes a write and a cut: a
 // failure at any step is told, never taken for the old file back.
