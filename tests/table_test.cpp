@@ -365,6 +365,39 @@ TEST(TableText, EncodingEdgesDecodeAsPythonsCodecsDo) {
     }
 }
 
+// A seat given another driver's number takes that driver's name from the
+// name file: the file showing it there, as a user who moved the driver would
+// write it, gets no warning; a third name does.
+TEST(TableImport, ANewNumbersNameComesFromTheNameFile) {
+    TeamTable table;
+    filltable(table);
+    NameSource names;
+    for (int number = 1; number <= 40; ++number)
+        names.drivers.push_back("Driver " + std::to_string(number));
+    for (int seat = 0; seat < 2; ++seat)
+        for (int team = 0; team < teamcount; ++team)
+            std::snprintf(table[team].drivername[seat], sizeof table[team].drivername[seat],
+                          "Driver %d", table[team].drivernumber[seat]);
+    const struct {
+        const char* name;
+        std::size_t warnings;
+    } cases[] = {{"Driver 40", 0}, {"Driver 7", 1}};
+    for (const auto& c : cases) {
+        Sheet sheet(exporttable(table));
+        // Seat 1 of team 1 (number 1) takes number 40, free since team 20's
+        // seat 2 gives it up for 1.
+        sheet.at(0, "number1") = "40";
+        sheet.at(0, "driver1") = c.name;
+        sheet.at(19, "number2") = "1";
+        sheet.at(19, "driver2") = "Driver 1";
+        TeamTable edited;
+        std::memcpy(edited, table, sizeof table);
+        ImportOutcome outcome;
+        EXPECT_TRUE(importtable(sheet.text(), edited, outcome, names)) << c.name;
+        EXPECT_EQ(outcome.warnings.listed().size(), c.warnings) << c.name;
+    }
+}
+
 TEST(TableImport, ChangedValuesMustLieInTheEditorsRanges) {
     const struct {
         const char* column;
