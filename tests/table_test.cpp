@@ -1083,10 +1083,16 @@ Sheet editedsheet(const TempDir& dir) {
 // as csvline quotes them, which covers every separator.
 std::string sheettext(const Sheet& sheet, char separator, const std::string& lineend) {
     auto line = [&](const std::vector<std::string>& fields) {
+        // Appended piece by piece: GCC 12 at -O3 warns falsely of an
+        // overlapping copy in "a" + "b" of two temporaries.
         std::string text;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            text += (i ? std::string(1, separator) : "") + csvfield(fields[i]);
-        return text + lineend;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i)
+                text += separator;
+            text += csvfield(fields[i]);
+        }
+        text += lineend;
+        return text;
     };
     std::string text = line(sheet.header);
     for (const auto& row : sheet.rows)
