@@ -175,6 +175,16 @@ closewindow() {
     done
 }
 
+# Waits up to five seconds for the window's title to be $1; else fails with
+# $2 and the title shown.
+waittitle() {
+    for _ in $(seq 50); do
+        [ "$(xdotool getwindowname "$window")" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$2: $(xdotool getwindowname "$window")"
+}
+
 # Presses a key ($1) in the box $2.
 answerbox() {
     xdotool windowactivate --sync "$2"
@@ -392,13 +402,7 @@ savefails)
     closewindow
     closequestion
     answerbox Return "$box"
-    failed="PADO - not saved: cannot write pado.dta"
-    for _ in $(seq 50); do
-        [ "$(xdotool getwindowname "$window")" = "$failed" ] && break
-        sleep 0.1
-    done
-    [ "$(xdotool getwindowname "$window")" = "$failed" ] ||
-        fail "title after a failed save: $(xdotool getwindowname "$window")"
+    waittitle "PADO - not saved: cannot write pado.dta" "title after a failed save"
     kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
     rmdir "$work/real/pado.dta"
     closewindow
@@ -629,12 +633,7 @@ overwrite)
         sleep 0.5
         if [ "$answer" = Escape ]; then
             xdotool key Escape
-            for _ in $(seq 50); do
-                [ "$(xdotool getwindowname "$window")" = "$changed" ] && break
-                sleep 0.1
-            done
-            [ "$(xdotool getwindowname "$window")" = "$changed" ] ||
-                fail "title after Escape: $(xdotool getwindowname "$window")"
+            waittitle "$changed" "title after Escape"
             cmp "$work/real/gp.exe" "$work/other/gp.exe" || fail "Escape wrote gp.exe"
             cmp "$work/real/pado.dta" "$work/other/pado.dta" || fail "Escape wrote pado.dta"
             sleep 0.6
