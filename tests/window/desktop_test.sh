@@ -121,6 +121,17 @@ dontsave() {
     xdotool mousemove --window "$box" $((boxwidth - 295)) $((boxheight - 25)) click 1
 }
 
+# Closes the edited window and answers "Don't save": pado ends with status 0
+# and the game as generated.
+leaveunsaved() {
+    closewindow
+    closequestion
+    dontsave
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
+    unchanged
+}
+
 # The program expected to show the file dialog, by its window class.
 dialogclass=zenity
 # How pado is started: as it is, or on a desktop whose portal has GTK's
@@ -375,12 +386,7 @@ dontsave)
     sleep 1
     kill -0 "$app" 2>/dev/null || fail "Escape closed pado"
     [ "$(xprop -id "$window" WM_NAME)" = 'WM_NAME(STRING) = "PADO *"' ] || fail "the edit is gone"
-    closewindow
-    closequestion
-    dontsave
-    waitexit 10
-    [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
-    unchanged
+    leaveunsaved
     ;;
 save)
     scriptedsave
@@ -405,12 +411,7 @@ savefails)
     waittitle "PADO - not saved: cannot write pado.dta" "title after a failed save"
     kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
     rmdir "$work/real/pado.dta"
-    closewindow
-    closequestion
-    dontsave
-    waitexit 10
-    [ "$appstatus" = 0 ] || fail "status $appstatus after Don't save"
-    unchanged
+    leaveunsaved
     ;;
 ctrl-s)
     scriptedsave
