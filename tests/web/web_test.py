@@ -503,6 +503,13 @@ class Page(unittest.TestCase):
                    "PADO - not saved: cannot write gp.exe", "the title")
         self.js("holder.postMessage('let go')")
         self.until(lambda: self.js("return window.holding") == "released", "gp.exe let go")
+        # The browser drops the worker's lock a moment after close() returns;
+        # a writer of the page's own shows when gp.exe can be written again.
+        self.until(lambda: self.jsasync(
+            "const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle("
+            "args[0]); try { const w = await (await dir.getFileHandle('gp.exe'))"
+            ".createWritable(); await w.abort(); return true; } catch (e) { return false; }",
+            "held") is True, "gp.exe writable again")
         after = self.readfolder("held")
         self.assertEqual(sorted(after), sorted(files), "no file made or left")
         for name in files:
