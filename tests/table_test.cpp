@@ -916,6 +916,7 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
         std::vector<std::string> messages;
     } cases[] = {
         {"missing team", without(5), 10, {"bad.csv:20: no row for team 4\n"}},
+        {"missing first team", without(2), 10, {"bad.csv:20: no row for team 1\n"}},
         {"repeated team",
          with(5, "4,Orbis", "2,Orbis"),
          10,
