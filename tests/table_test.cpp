@@ -988,6 +988,11 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          10,
          {"bad.csv:2: the header line separates its fields by commas but the rows by "
           "semicolons; save the file with one separator throughout\n"}},
+        {"one row of two fields separated differently",
+         original[0] + "\n1;Aldon\n",
+         10,
+         {"bad.csv:2: the header line separates its fields by commas but the rows by "
+          "semicolons; save the file with one separator throughout\n"}},
         {"decimal commas in a comma-separated file",
          join(replaceinline(replaceinline(original, 6, ",684,", ",\"700,00\","), 7, ",190,",
                             ",\"190,00\",")),
