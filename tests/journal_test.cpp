@@ -577,6 +577,11 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
          firstbuildsize,
          {{0, std::vector<uint8_t>(64, 0xEE), std::vector<uint8_t>(64, 0x11)}}});
     byhand.entries.push_back(firstsave.entries[0]);
+    // A first save of these very files but for a size before that no file
+    // has (-1 is no file at all): taken for one, it would remove pado.dta.
+    Journal impossiblesize =
+        journalof({}, oldsettings, oldgame, oldgame, firstbuildsize, firstbuildoffsets);
+    impossiblesize.entries[0].sizebefore = -2;
     // The first layout, which kept no new bytes: whole, but not checkable.
     std::vector<uint8_t> olderlayout = whole;
     olderlayout[7] = 1;
@@ -605,6 +610,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"wrong checksum", badsum, true, false},
         {"garbage", garbage, true, false},
         {"another program's file", foreign, true, false},
+        {"a size before below -1", encodejournal(impossiblesize), false, false},
         {"sizes of the other build", otherbuild, false, false},
         // It had a settings file to put back; there is none.
         {"no settings file", whole, false, true},
