@@ -70,6 +70,20 @@ TEST_F(Graphics, FillpolyClosesFromLastPointToFirst) {
     EXPECT_EQ(pixel(4, 29), 9);
 }
 
+TEST_F(Graphics, FillpolyClipsAtTheScreensEdges) {
+    // Past the right and bottom edges: every row on the screen is filled,
+    // the last one included, and nothing wraps round.
+    const int16_t past[] = {300, 190, 330, 190, 330, 230, 300, 230, 300, 190};
+    setfillstyle(1, 4);
+    setcolor(9);
+    fillpoly(5, past);
+    EXPECT_EQ(count(9), 20 + 9);
+    EXPECT_EQ(count(4), 19 * 9);
+    EXPECT_EQ(pixel(305, 199), 4);
+    EXPECT_EQ(pixel(319, 199), 4);
+    EXPECT_EQ(pixel(0, 191), 0);
+}
+
 TEST_F(Graphics, TextDrawsGlyphPixelsOnlyInsideItsCell) {
     setfillstyle(1, 10);
     bar(0, 0, 40, 10);
