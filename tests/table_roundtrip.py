@@ -20,7 +20,8 @@ VALUE, as a user of that tool would, and saves what TOOL saves:
 What openpyxl reads, one line each: "sheets" and the sheet names; "frozen"
 and the top left cell of the scrolling pane; every cell of the used range
 by row as "REF TYPE VALUE", with " bold" when its font is bold and " fill
-AARRGGBB" when it has a solid fill ("REF empty" for a cell without a value);
+AARRGGBB" when it has a solid fill, followed by " font AARRGGBB" when its font
+has a colour ("REF empty" for a cell without a value);
 then each data validation as "validation RANGE TYPE OPERATOR LOW HIGH STYLE".
 
 Exits 77 when TOOL is not installed.
@@ -63,6 +64,8 @@ def with_openpyxl(source, team, column, value, out):
                 line += " bold"
             if cell.fill.patternType == "solid":
                 line += " fill " + cell.fill.fgColor.rgb
+                if cell.font.color is not None:
+                    line += " font " + cell.font.color.rgb
             print(line)
     for rule in sheet.data_validations.dataValidation:
         # An absent operator is "between", as the format defines it.

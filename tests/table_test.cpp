@@ -2249,8 +2249,8 @@ std::string columnletters(std::size_t column) {
 // import's columns rather than from the workbook's code: the one sheet
 // "teams" with its header row frozen and bold, numbers as numbers and names as
 // text (an empty name as no cell), each colour cell filled with its palette
-// colour (6-bit components spread to 8 bits, rounded), and every value column
-// validated with the range an import takes.
+// colour (6-bit components spread to 8 bits, rounded) and its number legible
+// on it, and every value column validated with the range an import takes.
 std::string workbookasread(const Sheet& sheet) {
     const std::vector<TableColumn> columns = tablecolumns();
     std::string text = "sheets teams\nfrozen A2\n";
@@ -2272,6 +2272,11 @@ std::string workbookasread(const Sheet& sheet) {
                 std::snprintf(argb, sizeof argb, "FF%02X%02X%02X", eightbits(entry.red),
                               eightbits(entry.green), eightbits(entry.blue));
                 text += std::string(" fill ") + argb;
+                // The number in black on a light fill, in white on a dark
+                // one, by the fill's luma (ITU-R BT.601 weights).
+                double luma = 0.299 * eightbits(entry.red) + 0.587 * eightbits(entry.green) +
+                              0.114 * eightbits(entry.blue);
+                text += luma >= 128 ? " font FF000000" : " font FFFFFFFF";
             }
             text += "\n";
         }
