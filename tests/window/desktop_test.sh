@@ -13,7 +13,8 @@
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
 #   slowportal   a portal that takes twelve seconds to start is waited for,
-#                and the file it answers opens the editor
+#                and the file it answers opens the editor; the next start
+#                asks it to open in that file's directory
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
@@ -306,6 +307,15 @@ slowportal)
     startchoose
     findwindow 40
     [ "$(cat "$work/portal.log")" = "Choose the name file in your game's directory" ] ||
+        fail "the portal was asked: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # The next start's dialog opens in the game's directory, its path ending
+    # in one NUL as the portal takes a byte string.
+    startchoose
+    findwindow 20
+    [ "$(tail -n 1 "$work/portal.log")" = "folder b'$work/real\\x00'" ] ||
         fail "the portal was asked: $(cat "$work/portal.log")"
     closewindow
     waitexit 10
