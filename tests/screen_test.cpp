@@ -260,13 +260,15 @@ TEST(StartupScreen, DrawsTheWholeLayout) {
 }
 
 TEST(StartupScreen, OutlineOfTheSelectedPolygonFollowsItsColour) {
-    // Dark outline on a colour with any component above 32, white otherwise.
+    // Dark outline on a colour with any component above 32, white otherwise:
+    // 16 is light by its green alone (33), 254 by its blue alone (33).
     struct Case {
         uint8_t colour;
         uint8_t outline;
     };
     std::vector<PolygonPixels> car = rasterisecar();
-    for (Case c : {Case{8, 33}, Case{32, 8}, Case{225, 8}, Case{226, 33}}) {
+    for (Case c :
+         {Case{8, 33}, Case{32, 8}, Case{225, 8}, Case{226, 33}, Case{16, 33}, Case{254, 33}}) {
         StartupRun startup = fixturestartup(c.colour);
         ASSERT_EQ(startup.run.status, 99) << startup.run.err;
         int edges = 0;
