@@ -306,7 +306,9 @@ case $case in
 slowportal)
     startchoose
     findwindow 40
-    [ "$(cat "$work/portal.log")" = "Choose the name file in your game's directory" ] ||
+    # Name files by their glob patterns (kind 0), then all files.
+    [ "$(cat "$work/portal.log")" = "Choose the name file in your game's directory
+filters [('Name files (*.nam)', [(0, '*.nam'), (0, '*.NAM'), (0, '*.Nam')]), ('All files', [(0, '*')])]" ] ||
         fail "the portal was asked: $(cat "$work/portal.log")"
     closewindow
     waitexit 10

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A desktop portal that takes its time to start: it sleeps DELAY seconds
 before it takes its bus name, then answers every OpenFile with CHOSEN and
-writes the dialog's title, and the folder it was asked to open in, to LOG. Before each answer it sends the caller a
+writes the dialog's title, its filters and the folder it was asked to open
+in to LOG. Before each answer it sends the caller a
 cancellation of another request, as a portal serving several does, which
 the caller must not take for its own.
 
@@ -37,6 +38,7 @@ def call(connection, sender, path, interface, method, arguments, invocation):
     parent, title, options = arguments.unpack()
     with open(log, "a") as out:
         out.write(title + "\n")
+        out.write("filters %r\n" % (options.get("filters"),))
         # The folder to open in, byte for byte as it came (a path's bytes
         # and its closing NUL).
         if "current_folder" in options:
