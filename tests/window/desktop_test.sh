@@ -14,7 +14,8 @@
 #   portal-cancel  as cancel, through the portal
 #   slowportal   a portal that takes twelve seconds to start is waited for,
 #                and the file it answers opens the editor; the next start
-#                asks it to open in that file's directory
+#                asks it to open in that file's directory, and follows its
+#                answer on a request path the portal chose
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A desktop portal that takes its time to start: it sleeps DELAY seconds
-before it takes its bus name, then answers every OpenFile with CHOSEN and
-writes the dialog's title, its filters and the folder it was asked to open
-in to LOG. Before each answer it sends the caller a
+before it takes its bus name, then answers every OpenFile with CHOSEN (the
+first on the request path its handle token names, later ones on a path of
+its own) and writes the dialog's title, its filters and the folder it was
+asked to open in to LOG. Before each answer it sends the caller a
 cancellation of another request, as a portal serving several does, which
 the caller must not take for its own.
 
@@ -32,6 +33,7 @@ INTERFACES = """
 """
 
 delay, chosen, log = float(sys.argv[1]), sys.argv[2], sys.argv[3]
+calls = []
 
 
 def call(connection, sender, path, interface, method, arguments, invocation):
@@ -43,7 +45,10 @@ def call(connection, sender, path, interface, method, arguments, invocation):
         # and its closing NUL).
         if "current_folder" in options:
             out.write("folder %r\n" % bytes(options["current_folder"]))
-    token = options.get("handle_token", "t")
+    # The first call is answered on the path its token names; later ones on a
+    # path of the portal's own, as portals older than the token chose it.
+    calls.append(title)
+    token = options.get("handle_token", "t") if len(calls) == 1 else "older%d" % len(calls)
     handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
         sender[1:].replace(".", "_"), token)
     invocation.return_value(GLib.Variant("(o)", (handle,)))
