@@ -25,7 +25,8 @@ TEST(WindowSize, LargestWholeMultipleWithinFourFifthsOfTheDesktop) {
         {300, 200, 320, 240},     // smaller than one: still one
         {1, 1, 320, 240},         {INT_MAX, INT_MAX, 20480, 15360}, // no overflow, capped
         {0, 0, 960, 720},                                           // unknown desktop
-        {-1, 1080, 960, 720},     {1920, 0, 960, 720},
+        {-1, 1080, 960, 720},     {0, 1080, 960, 720},
+        {1920, 0, 960, 720},
     };
     for (const auto& c : cases) {
         WindowSize size = startwindowsize(c.usablewidth, c.usableheight);
