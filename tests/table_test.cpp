@@ -2181,9 +2181,10 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                 .err.find("built without") != std::string::npos)
             GTEST_SKIP() << "pado-table was built without libzip and expat";
     }
-    // The intended edit, as an .xlsx of numbers and inline strings, as an
-    // .ods with LibreOffice's repeated empty cells, and as pado's own export.
-    for (const char* kind : {"sheet", "ods"}) {
+    // The intended edit, as an .xlsx of numbers and inline strings (also
+    // with a sheet part of 64 KiB and one byte), as an .ods with
+    // LibreOffice's repeated empty cells, and as pado's own export.
+    for (const char* kind : {"sheet", "padded", "ods"}) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "edited.csv", editedsheet(dir).text());

@@ -4,6 +4,8 @@
 
   sheet       TABLE.csv as an .xlsx of sheet "teams": numbers as numbers,
               names as inline strings
+  padded      the same, its sheet part padded with spaces to 64 KiB and
+              one byte, so that its last read is of a single byte
   ods         TABLE.csv as an .ods of table "teams", with repeated empty
               cells and rows as LibreOffice writes them
   bomb        an .xlsx whose workbook part unpacks to 100 MiB
@@ -33,7 +35,7 @@ def letters(column):
     return text
 
 
-def xlsx(out, cells_xml, shared=None, workbook=None):
+def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None):
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", "<Types/>")
         z.writestr("xl/workbook.xml", workbook or
@@ -46,8 +48,10 @@ def xlsx(out, cells_xml, shared=None, workbook=None):
         if shared is not None:
             z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{MAIN}">' +
                        "".join(f"<si><t>{escape(s)}</t></si>" for s in shared) + "</sst>")
-        z.writestr("xl/worksheets/sheet1.xml",
-                   f'<worksheet xmlns="{MAIN}"><sheetData>{cells_xml}</sheetData></worksheet>')
+        sheet = f'<worksheet xmlns="{MAIN}"><sheetData>{cells_xml}</sheetData>'
+        if sheetsize is not None:
+            sheet += " " * (sheetsize - len(sheet.encode()) - len("</worksheet>"))
+        z.writestr("xl/worksheets/sheet1.xml", sheet + "</worksheet>")
 
 
 def isnumber(text):
@@ -98,6 +102,8 @@ def main():
         if len(sys.argv) > 3 else []
     if kind == "sheet":
         xlsx(out, sheet_xml(rows))
+    elif kind == "padded":
+        xlsx(out, sheet_xml(rows), sheetsize=64 * 1024 + 1)
     elif kind == "ods":
         ods(out, rows)
     elif kind == "bomb":
