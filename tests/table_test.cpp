@@ -1908,6 +1908,17 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
     }
 }
 
+TEST(TableProgramOnLinux, ClosedStandardInputIsNoFault) {
+    // Started with standard input closed, the file made for the output may
+    // get descriptor 0, which is as good as any other.
+    TempDir dir;
+    makesamplegame(dir);
+    MeasuredRun run = measured(dir, "$TABLE export -o out.csv names.nam <&-");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.csv"));
+}
+
 TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     const SavedFiles expected = intendedsave();
     TempDir dir;
