@@ -50,7 +50,9 @@ def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None):
                        "".join(f"<si><t>{escape(s)}</t></si>" for s in shared) + "</sst>")
         sheet = f'<worksheet xmlns="{MAIN}"><sheetData>{cells_xml}</sheetData>'
         if sheetsize is not None:
-            sheet += " " * (sheetsize - len(sheet.encode()) - len("</worksheet>"))
+            padding = sheetsize - len(sheet.encode()) - len("</worksheet>")
+            assert padding >= 0, "the sheet is larger than the size asked for"
+            sheet += " " * padding
         z.writestr("xl/worksheets/sheet1.xml", sheet + "</worksheet>")
 
 

@@ -33,7 +33,7 @@ INTERFACES = """
 """
 
 delay, chosen, log = float(sys.argv[1]), sys.argv[2], sys.argv[3]
-calls = []
+answered = 0
 
 
 def call(connection, sender, path, interface, method, arguments, invocation):
@@ -47,8 +47,9 @@ def call(connection, sender, path, interface, method, arguments, invocation):
             out.write("folder %r\n" % bytes(options["current_folder"]))
     # The first call is answered on the path its token names; later ones on a
     # path of the portal's own, as portals older than the token chose it.
-    calls.append(title)
-    token = options.get("handle_token", "t") if len(calls) == 1 else "older%d" % len(calls)
+    global answered
+    answered += 1
+    token = options.get("handle_token", "t") if answered == 1 else "older%d" % answered
     handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
         sender[1:].replace(".", "_"), token)
     invocation.return_value(GLib.Variant("(o)", (handle,)))
