@@ -24,6 +24,7 @@
 #include <iconv.h>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -2031,6 +2032,80 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
             << run.err;
         EXPECT_TRUE(SavedFiles(dir) == before) << full.file;
     }
+}
+
+// gp.exe cut short after its size was looked at stops either command with
+// code 3, told as such, and nothing is written.
+TEST(TableProgramOnLinux, AGameThatEndsEarlyIsTold) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    for (const char* command : {"export names.nam", "import names.nam table.csv"}) {
+        MeasuredRun run = probed(dir, "PADO_PROBE_ENDS_EARLY=gp.exe", command);
+        EXPECT_EQ(run.status, 3) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_TRUE(sameindir(
+            run.err, "pado-table: cannot read DIR/gp.exe: it ends before its tables\n", dir))
+            << command << run.err;
+    }
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
+// A backup that cannot be written does not stop the save: it is made, and
+// says it has no backup; no half-written copy is left.
+TEST(TableProgramOnLinux, ABackupThatCannotBeWrittenIsToldAndTheSaveGoesOn) {
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "plain.csv", editedsheet(dir).text());
+    MeasuredRun run = probed(dir, "PADO_PROBE_FULL=gp.bak.tmp", "import names.nam plain.csv");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "pado-table: saved without a backup: cannot create gp.bak\n");
+    EXPECT_TRUE(SavedFiles(dir) == expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp"));
+}
+
+// Where the system cannot rename without replacing (an older kernel), the
+// backup gets its name through a second link; where it cannot make links
+// either (FAT), by a rename once the name is known to be free. Either way
+// gp.bak holds the game as it was and no temporary copy is left.
+TEST(TableProgramOnLinux, TheBackupIsNamedWhereRenamesCannotRefuseToReplace) {
+    const SavedFiles expected = intendedsave();
+    for (const char* system : {"link", "rename"}) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "plain.csv", editedsheet(dir).text());
+        const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+        MeasuredRun run =
+            probed(dir, std::string("PADO_PROBE_RENAME=") + system, "import names.nam plain.csv");
+        EXPECT_EQ(run.status, 0) << system << run.err;
+        EXPECT_EQ(run.err, "") << system;
+        EXPECT_TRUE(SavedFiles(dir) == expected) << system;
+        EXPECT_TRUE(readbytes(dir / "gp.bak") == game) << system;
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp")) << system;
+    }
+}
+
+// A save that another program holds the lock of (the system's lock on
+// gp.exe) is not made: code 14, and both files stay as they are.
+TEST(TableProgramOnLinux, ASaveWhileAnotherSaveHoldsTheLockIsBusy) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "plain.csv", editedsheet(dir).text());
+    writebytes(dir / "pado.dta", oddsettings());
+    const SavedFiles before(dir);
+    int held = open((dir / "gp.exe").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult run = runtable(dir, {"import", samplenamefilename, "plain.csv"});
+    close(held);
+    EXPECT_EQ(run.status, 14);
+    EXPECT_EQ(run.err, "pado-table: another save is in progress; try again when it has ended\n");
+    EXPECT_TRUE(SavedFiles(dir) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
 }
 
 // Memory that runs out is told, with code 13, and nothing is written.

@@ -9,6 +9,10 @@
 //   PADO_PROBE_NEW_LIMIT=BYTES   every operator new of more than BYTES
 //                                throws std::bad_alloc, as when memory
 //                                runs out
+//   PADO_PROBE_RENAME=link       renameat2 knows no RENAME_NOREPLACE
+//                                (EINVAL), as on an older kernel
+//   PADO_PROBE_RENAME=rename     nor are hard links made (EPERM), as on a
+//                                FAT file system
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
 //                                regular file the program opened and left
@@ -115,6 +119,28 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FIL
         return 0;
     }
     return real(buffer, size, count, stream);
+}
+
+extern "C" int renameat2(int fromdir, const char* from, int todir, const char* to,
+                         unsigned int flags) {
+    using Rename = int (*)(int, const char*, int, const char*, unsigned int);
+    static Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
+    if (std::getenv("PADO_PROBE_RENAME")) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real(fromdir, from, todir, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to) {
+    using Link = int (*)(const char*, const char*);
+    static Link real = reinterpret_cast<Link>(dlsym(RTLD_NEXT, "link"));
+    const char* rename = std::getenv("PADO_PROBE_RENAME");
+    if (rename && std::strcmp(rename, "rename") == 0) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(from, to);
 }
 
 // The allocations that std::string and std::vector make, limited on demand.

@@ -13,7 +13,8 @@
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
 #   slowportal   a portal that takes twelve seconds to start is waited for,
-#                and the file it answers opens the editor; the next start
+#                and the file it answers (through a link whose name its
+#                address escapes) opens the editor; the next start
 #                asks it to open in that file's directory, and follows its
 #                answer on a request path the portal chose
 #   unknown      a gp.exe of no known size: the exit message in a box
@@ -280,10 +281,13 @@ esac
 # A bus of the test's own whose only service is a slow portal.
 if [ "$case" = slowportal ]; then
     mkdir "$work/services"
+    # The file's address carries %-escapes (a space, a UTF-8 letter); the
+    # game's directory is the link's target.
+    ln -s real "$work/real game é"
     cat >"$work/services/org.freedesktop.portal.Desktop.service" <<EOF
 [D-BUS Service]
 Name=org.freedesktop.portal.Desktop
-Exec=/usr/bin/python3 $here/slowportal.py 12 $work/real/names.nam $work/portal.log
+Exec=/usr/bin/python3 $here/slowportal.py 12 "$work/real game é/names.nam" $work/portal.log
 EOF
     cat >"$work/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
