@@ -2268,9 +2268,10 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
             GTEST_SKIP() << "pado-table was built without libzip and expat";
     }
     // The intended edit, as an .xlsx of numbers and inline strings (also
-    // with a sheet part of 64 KiB and one byte), as an .ods with
-    // LibreOffice's repeated empty cells, and as pado's own export.
-    for (const char* kind : {"sheet", "padded", "ods"}) {
+    // with a sheet part of 64 KiB and one byte, and with no cell or row
+    // references), as an .ods with LibreOffice's repeated empty cells, and
+    // as pado's own export.
+    for (const char* kind : {"sheet", "padded", "norefs", "ods"}) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "edited.csv", editedsheet(dir).text());
@@ -2305,6 +2306,12 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
         {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 5, which the workbook "
                       "does not have (it has 1)\n"},
         {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
+        {"notxml", "pado-table: bad.xlsx: its part xl/worksheets/sheet1.xml is no well-formed "
+                   "XML (line 1: mismatched tag)\n"},
+        {"nosheet", "pado-table: bad.xlsx: the workbook's first sheet xl/worksheets/sheet1.xml "
+                    "is missing\n"},
+        {"badcrc", "pado-table: bad.xlsx: its part xl/worksheets/sheet1.xml cannot be read (CRC "
+                   "error)\n"},
     };
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     for (const auto& c : cases) {

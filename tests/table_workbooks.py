@@ -35,8 +35,9 @@ def letters(column):
     return text
 
 
-def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None):
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None,
+         compression=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(out, "w", compression) as z:
         z.writestr("[Content_Types].xml", "<Types/>")
         z.writestr("xl/workbook.xml", workbook or
                    f'<workbook xmlns="{MAIN}" xmlns:r="{RELS}"><sheets>'
@@ -60,16 +61,20 @@ def isnumber(text):
     return text.lstrip("-").isdigit()
 
 
-def sheet_xml(rows):
+def sheet_xml(rows, references=True):
+    """Rows and cells with their references, or without, as some writers
+    leave them out (each then follows the one before)."""
     xml = ""
     for r, row in enumerate(rows, 1):
-        xml += f'<row r="{r}">'
+        xml += f'<row r="{r}">' if references else "<row>"
         for c, value in enumerate(row):
-            ref = letters(c) + str(r)
+            ref = f' r="{letters(c)}{r}"' if references else ""
             if isnumber(value):
-                xml += f'<c r="{ref}"><v>{value}</v></c>'
+                xml += f'<c{ref}><v>{value}</v></c>'
             elif value:
-                xml += f'<c r="{ref}" t="inlineStr"><is><t>{escape(value)}</t></is></c>'
+                xml += f'<c{ref} t="inlineStr"><is><t>{escape(value)}</t></is></c>'
+            elif not references:
+                xml += "<c/>"
         xml += "</row>"
     return xml
 
@@ -106,6 +111,8 @@ def main():
         xlsx(out, sheet_xml(rows))
     elif kind == "padded":
         xlsx(out, sheet_xml(rows), sheetsize=64 * 1024 + 1)
+    elif kind == "norefs":
+        xlsx(out, sheet_xml(rows, references=False))
     elif kind == "ods":
         ods(out, rows)
     elif kind == "bomb":
@@ -124,6 +131,23 @@ def main():
         open(out, "wb").write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504))
     elif kind == "badshared":
         xlsx(out, '<row r="1"><c r="A1" t="s"><v>5</v></c></row>', shared=["team"])
+    elif kind == "notxml":
+        xlsx(out, '<row r="1"><c r="A1"><v>1</v></c>')
+    elif kind == "nosheet":
+        whole = io.BytesIO()
+        xlsx(whole, sheet_xml(rows))
+        with zipfile.ZipFile(whole) as source, zipfile.ZipFile(out, "w") as z:
+            for item in source.infolist():
+                if item.filename != "xl/worksheets/sheet1.xml":
+                    z.writestr(item, source.read(item))
+    elif kind == "badcrc":
+        # The parts stored as they are, one byte of the sheet changed after
+        # its checksum was taken.
+        whole = io.BytesIO()
+        xlsx(whole, sheet_xml(rows), compression=zipfile.ZIP_STORED)
+        data = bytearray(whole.getvalue())
+        data[data.index(b"<sheetData>") + 1] = ord("S")
+        open(out, "wb").write(data)
     elif kind == "pastcell":
         xlsx(out, '<row r="1"><c r="XFD1"><v>1</v></c></row>')
     else:
