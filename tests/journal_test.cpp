@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <sys/resource.h>
@@ -535,6 +536,68 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
     EXPECT_EQ(table.err, "pado-table: the last save was interrupted; nothing was changed\n");
     EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame);
     EXPECT_FALSE(fs::exists(dir / "pado.jnl"));
+}
+
+// A journal's bytes after a change: its length and checksum made to hold
+// again, as a file written that way by another program would have them.
+std::vector<uint8_t> resealed(std::vector<uint8_t> bytes) {
+    bytes.resize(bytes.size() - 4);
+    uint32_t length = static_cast<uint32_t>(bytes.size() + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[8 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    return bytes;
+}
+
+// Whole journals whose checksum holds but whose layout no save writes are
+// unusable.
+TEST(JournalLayout, WholeButNotLaidOutAsASaveWritesIsUnusable) {
+    Journal written;
+    written.entries.push_back(
+        {JournalFile::settings, 1494, 2360, {{0, std::vector<uint8_t>(4, 1), {9, 8}}}});
+    written.entries.push_back(
+        {JournalFile::game, 321716, 321716, {{300, {5, 6, 7}, {7, 6, 5}}, {900, {4}, {3}}}});
+    const std::vector<uint8_t> bytes = encodejournal(written);
+    Journal read;
+    ASSERT_EQ(decodejournal(bytes, read), JournalBytes::complete);
+    EXPECT_EQ(encodejournal(read), bytes);
+
+    // The first entry's kind of file at 16, its first stretch's offset at 37,
+    // its lengths at 45 and 49.
+    const struct {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> change;
+    } cases[] = {
+        {"a byte after the last entry", [](auto& b) { b.insert(b.end() - 4, 0); }},
+        {"one entry more than it holds", [](auto& b) { ++b[12]; }},
+        {"a third kind of file", [](auto& b) { b[16] = 3; }},
+        {"an offset below 0", [](auto& b) { b[44] = 0x80; }},
+        {"old bytes past its end", [](auto& b) { b[45] = 0xF0; }},
+        {"new bytes past its end", [](auto& b) { b[49] = 0xF0; }},
+        {"old bytes one past its end, no new ones",
+         [](auto& b) {
+             // From the first stretch's bytes at 53 to the checksum, and one more.
+             std::size_t past = b.size() - 4 - 53 + 1;
+             for (int i = 0; i < 4; ++i) {
+                 b[45 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(past >> (8 * i));
+                 b[49 + static_cast<std::size_t>(i)] = 0;
+             }
+         }},
+        {"one stretch more than it holds", [](auto& b) { ++b[33]; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> changed = bytes;
+        c.change(changed);
+        EXPECT_EQ(decodejournal(resealed(changed), read), JournalBytes::unusable) << c.name;
+    }
 }
 
 TEST_F(Journaled, BadJournalsAreNeverApplied) {
