@@ -152,6 +152,32 @@ TEST(Settings, FailedRecordReadIsCodeEightWithTheFileLeftOpen) {
 }
 
 // Start-up around the key wait, through the whole program.
+// Written alone, the settings file holds the table byte for byte (format
+// 130, over a format-100 file); a failure at any step gives 9 with the old
+// file back as it was.
+TEST(Settings, WrittenAloneItHoldsTheTableOrTheOldFileBack) {
+    TempDir dir;
+    makesamplegame(dir);
+    ASSERT_EQ(load(dir), exitok);
+    teamtable[4].performance = 700;
+    const std::vector<uint8_t> table = tablebytes();
+    const std::vector<uint8_t> old(1494, 0x22);
+    InDirectory in(dir.path);
+    writebytes(dir / "pado.dta", old);
+    int start = fileoperationcount();
+    ASSERT_EQ(writesettings(), exitok);
+    int operations = fileoperationcount() - start;
+    EXPECT_EQ(readbytes(dir / "pado.dta"), table);
+    for (int n = 1; n <= operations; ++n) {
+        writebytes(dir / "pado.dta", old);
+        failfileoperation(n);
+        EXPECT_EQ(writesettings(), exitsettingswrite) << "operation " << n;
+        failfileoperation(0);
+        EXPECT_EQ(readbytes(dir / "pado.dta"), old) << "operation " << n;
+        EXPECT_EQ(gamefile, nullptr) << "operation " << n;
+    }
+}
+
 TEST(SettingsStartup, CorruptFileWaitsForOneKey) {
     TempDir dir;
     makesamplegame(dir);
