@@ -994,6 +994,11 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          10,
          {"bad.csv:2: the header line separates its fields by commas but the rows by "
           "semicolons; save the file with one separator throughout\n"}},
+        {"the same after blank lines, in CR LF and CR line ends",
+         "\r\n\r" + original[0] + "\r\n1;Aldon\r\n",
+         10,
+         {"bad.csv:4: the header line separates its fields by commas but the rows by "
+          "semicolons; save the file with one separator throughout\n"}},
         {"decimal commas in a comma-separated file",
          join(replaceinline(replaceinline(original, 6, ",684,", ",\"700,00\","), 7, ",190,",
                             ",\"190,00\",")),
