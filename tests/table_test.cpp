@@ -1693,6 +1693,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     // Under a header, so every line of it is read as a row.
     writetext(dir / "nonul.csv", "team,performance\n" + nonul);
     writetext(dir / "pipes.csv", "team|name|performance\n1|Kestrel|550\n");
+    // Spaces are no separator; of two as frequent, the first is named.
+    writetext(dir / "ties.csv", "team of the year|name|q.r.s\n");
     const std::string nomessage =
         "pado-table: nomark.csv: it holds NUL bytes as UTF-16 does, but has no "
         "byte order mark; save it as UTF-8, or as UTF-16 with a byte order "
@@ -1727,6 +1729,10 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "pipes.csv:1: unknown column \"team|name|performance\"\npipes.csv:1: no column \"team\"; "
          "its fields seem to be separated by \"|\", but pado-table reads only commas, semicolons "
          "and tabs\n"},
+        {"separated by bars, as often as by dots", "$TABLE import names.nam ties.csv", 10,
+         "ties.csv:1: unknown column \"team of the year|name|q.r.s\"\nties.csv:1: no column "
+         "\"team\"; its fields seem to be separated by \"|\", but pado-table reads only commas, "
+         "semicolons and tabs\n"},
     };
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     for (const auto& c : cases) {

@@ -391,16 +391,19 @@ void Importer::header(const CsvRecord& record) {
     stopped = true;
     // A header with no column pado-table knows most likely has its fields
     // separated by something else; the character that stands between the
-    // names most often is named.
+    // names most often is named, of two as often the one that comes first.
     std::string hint;
     if (known == 0 && record.fields.size() == 1) {
         int counts[256] = {};
         for (char c : record.fields[0])
             ++counts[static_cast<uint8_t>(c)];
         int best = 0;
-        for (int c = 0x21; c < 0x7F; ++c)
-            if (!std::isalnum(c) && c != '_' && c != '"' && counts[c] > counts[best])
+        for (char ch : record.fields[0]) {
+            int c = static_cast<uint8_t>(ch);
+            if (c > 0x20 && c < 0x7F && !std::isalnum(c) && c != '_' && c != '"' &&
+                counts[c] > counts[best])
                 best = c;
+        }
         if (best && counts[best] >= 2)
             hint = "; its fields seem to be separated by \"" + std::string(1, char(best)) +
                    "\", but pado-table reads only commas, semicolons and tabs";
