@@ -5,7 +5,8 @@ first on the request path its handle token names, later ones on a path of
 its own) and writes the dialog's title, its filters and the folder it was
 asked to open in to LOG. Before each answer it sends the caller a
 cancellation of another request, as a portal serving several does, which
-the caller must not take for its own.
+the caller must not take for its own. Answers go to the bus as a whole, so
+the caller sees them only through its match rules.
 
     slowportal.py DELAY CHOSEN LOG
 """
@@ -57,8 +58,15 @@ def call(connection, sender, path, interface, method, arguments, invocation):
                            "Response", GLib.Variant("(ua{sv})", (1, {})))
     uri = "file://" + urllib.parse.quote(chosen)
     results = {"uris": GLib.Variant("as", [uri])}
-    connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
-                           GLib.Variant("(ua{sv})", (0, results)))
+
+    # Sent to no one in particular, as a portal's request object sends it: the
+    # bus hands it only to those who asked for it by a match rule. Half a
+    # second after the call, as a user takes at least that to choose.
+    def answer():
+        connection.emit_signal(None, handle, "org.freedesktop.portal.Request", "Response",
+                               GLib.Variant("(ua{sv})", (0, results)))
+        return False
+    GLib.timeout_add(500, answer)
 
 
 def getproperty(connection, sender, path, interface, name):
