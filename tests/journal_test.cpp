@@ -645,6 +645,11 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     Journal impossiblesize =
         journalof({}, oldsettings, oldgame, oldgame, firstbuildsize, firstbuildoffsets);
     impossiblesize.entries[0].sizebefore = -2;
+    // A save of another pado.dta into these files, but for a size after that
+    // no save writes: taken for one, it would put the other file back.
+    Journal othersizeafter =
+        journalof(othersettings, oldsettings, oldgame, oldgame, firstbuildsize, firstbuildoffsets);
+    othersizeafter.entries[0].sizeafter = static_cast<int64_t>(oldsettings.size()) + 1;
     // The first layout, which kept no new bytes: whole, but not checkable.
     std::vector<uint8_t> olderlayout = whole;
     olderlayout[7] = 1;
@@ -674,6 +679,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"garbage", garbage, true, false},
         {"another program's file", foreign, true, false},
         {"a size before below -1", encodejournal(impossiblesize), false, false},
+        {"a size after no save writes", encodejournal(othersizeafter), false, false},
         {"sizes of the other build", otherbuild, false, false},
         // It had a settings file to put back; there is none.
         {"no settings file", whole, false, true},
