@@ -21,7 +21,8 @@
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
-#                "Don't save" ends with the files as they were
+#                "Don't save" ends with the files as they were; keys
+#                given the window while it asks are not the editor's
 #   save         after an edit, closing asks; Return saves and ends
 #   savefails    Save in the question fails: pado stays open, its title
 #                says why
@@ -395,14 +396,25 @@ unchanged)
     unchanged
     ;;
 dontsave)
+    # The screen after the one edit, as pado-headless draws it.
+    settlescript >"$work/script"
+    clickscript "$plus" "$leave" >>"$work/script"
+    (cd "$work/scripted" && "$headless" --script "$work/script" --screen "$work/edited.png" \
+        -- names.nam >/dev/null)
     startnamefile
     click "$plus"
     closewindow
     closequestion
+    # Keys given the editor's window while the question is open are not
+    # the editor's: no value changes once the question goes.
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key equal equal
     answerbox Escape "$box"
     sleep 1
     kill -0 "$app" 2>/dev/null || fail "Escape closed pado"
     [ "$(xprop -id "$window" WM_NAME)" = 'WM_NAME(STRING) = "PADO *"' ] || fail "the edit is gone"
+    differing=$(differingpixels "$work/edited.png")
+    [ "$differing" = 0 ] || fail "the window differs from the edited screen in $differing pixels"
     leaveunsaved
     ;;
 save)
