@@ -8,7 +8,8 @@
 #
 #   choose       a directory without gp.exe gets a box, then the dialog again;
 #                the game's name file opens the editor there, which saves
-#   cancel       cancelling the dialog ends pado quietly
+#   cancel       cancelling the dialog ends pado quietly (here without
+#                XDG_RUNTIME_DIR)
 #   portal       as choose, through the desktop portal's dialog
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
@@ -350,6 +351,9 @@ Choose the name file in the game's directory, the one that holds gp.exe."
     checkfiles
     ;;
 cancel)
+    # Without a portal, also where the system sets no XDG_RUNTIME_DIR: the
+    # dialog is zenity's.
+    [ "${#launcher[@]}" = 0 ] && launcher=(env -u XDG_RUNTIME_DIR)
     startchoose
     finddialog 20
     # A dialog that has just appeared may not take keys yet: Escape again
