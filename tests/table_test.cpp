@@ -1363,7 +1363,7 @@ TEST(TableProgram, AnImportThatChangesNothingWritesNothing) {
 }
 
 TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
-    enum Setup { fresh, gamefrombackup, gamecopiedback, saved, savedwithoutbackup };
+    enum Setup { fresh, gamefrombackup, gamecopiedback, saved, savedwithoutbackup, savededited };
     const std::string tablesdiffer =
         "gp.exe: its tables differ from pado.dta; they would be written\n";
     const struct {
@@ -1377,6 +1377,9 @@ TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
         {"gp.exe copied back from gp.bak", gamecopiedback, tablesdiffer},
         {"saved by the editor", saved, "no changes\n"},
         {"saved, gp.bak removed", savedwithoutbackup, "no changes\n"},
+        // Its change listed first, then both files.
+        {"saved, then edited", savededited,
+         "team 5 (Meridian): performance 684 -> 700\nwould write pado.dta\nwould write gp.exe\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -1392,7 +1395,10 @@ TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
                                        std::filesystem::copy_options::overwrite_existing);
         if (c.setup == savedwithoutbackup)
             std::filesystem::remove(dir / "gp.bak");
-        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        Sheet exported(runtable(dir, {"export", samplenamefilename}).out);
+        if (c.setup == savededited)
+            exported.at(4, "performance") = "700";
+        writetext(dir / "table.csv", exported.text());
         // Times well in the past, so a rewrite within the same second shows.
         for (const auto& entry : std::filesystem::directory_iterator(dir.path))
             std::filesystem::last_write_time(entry.path(),
