@@ -2323,6 +2323,9 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
         {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 5, which the workbook "
                       "does not have (it has 1)\n"},
         {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
+        // Empty rows repeated more often than the largest sheet has rows
+        // count as that many (2^24).
+        {"hugerepeat", "pado-table: bad.xlsx: cell A16777217 lies past any team table\n"},
         {"notxml", "pado-table: bad.xlsx: its part xl/worksheets/sheet1.xml is no well-formed "
                    "XML (line 1: mismatched tag)\n"},
         {"nosheet", "pado-table: bad.xlsx: the workbook's first sheet xl/worksheets/sheet1.xml "

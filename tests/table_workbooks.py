@@ -79,7 +79,7 @@ def sheet_xml(rows, references=True):
     return xml
 
 
-def ods(out, rows):
+def ods(out, rows, before=""):
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
@@ -94,6 +94,7 @@ def ods(out, rows):
                 body += (f'<table:table-cell office:value-type="string"><text:p>{escape(value)}'
                          "</text:p></table:table-cell>")
         body += '<table:table-cell table:number-columns-repeated="1000"/></table:table-row>'
+    body = before + body
     body += ('<table:table-row table:number-rows-repeated="1048000">'
              '<table:table-cell table:number-columns-repeated="1024"/></table:table-row>')
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
@@ -148,6 +149,10 @@ def main():
         data = bytearray(whole.getvalue())
         data[data.index(b"<sheetData>") + 1] = ord("S")
         open(out, "wb").write(data)
+    elif kind == "hugerepeat":
+        # More empty rows than any sheet has (2^24), then a value.
+        ods(out, [["x"]], before='<table:table-row table:number-rows-repeated="20000000">'
+            '<table:table-cell/></table:table-row>')
     elif kind == "pastcell":
         xlsx(out, '<row r="1"><c r="XFD1"><v>1</v></c></row>')
     else:
