@@ -13,7 +13,8 @@
 #   portal       as choose, through the desktop portal's dialog
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
-#   slowportal   a portal that takes twelve seconds to start is waited for,
+#   slowportal   a portal that takes twelve seconds to start, on a bus found
+#                only at $XDG_RUNTIME_DIR/bus, is waited for,
 #                and the file it answers (through a link whose name its
 #                address escapes) opens the editor; the next start
 #                asks it to open in that file's directory, and follows its
@@ -280,7 +281,9 @@ portal*)
     ;;
 esac
 
-# A bus of the test's own whose only service is a slow portal.
+# A bus of the test's own whose only service is a slow portal. It listens
+# where a systemd user session puts its bus, and pado is told nothing else:
+# it finds the bus there.
 if [ "$case" = slowportal ]; then
     mkdir "$work/services"
     # The file's address carries %-escapes (a space, a UTF-8 letter); the
@@ -296,7 +299,7 @@ EOF
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:tmpdir=$work</listen>
+  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
   <auth>EXTERNAL</auth>
   <servicedir>$work/services</servicedir>
   <policy context="default">
@@ -307,6 +310,7 @@ EOF
 </busconfig>
 EOF
     startbus --config-file="$work/bus.conf"
+    launcher=(env -u DBUS_SESSION_BUS_ADDRESS)
 fi
 
 case $case in
