@@ -2137,22 +2137,28 @@ TEST(TableProgramOnLinux, MemoryThatRunsOutIsTold) {
     EXPECT_TRUE(SavedFiles(dir) == before);
 }
 
-// Every file a command reads (the CSV, the name file, the settings file) is
-// closed once read; only an import keeps gp.exe open, whose handle holds the
-// save lock until the process ends (an export lets it go once loaded).
+// Every file a command reads (the CSV, the name file, the settings file) or
+// makes (the workbook's temporary file) is closed once done with; only an
+// import keeps gp.exe open, whose handle holds the save lock until the
+// process ends (an export lets it go once loaded).
 // Standard input, which the program did not open, is left open.
 TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
     TempDir dir;
     makesamplegame(dir);
     writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
     writebytes(dir / "pado.dta", oddsettings());
-    for (const char* command :
-         {"export names.nam", "import --dry-run names.nam table.csv",
-          "import --dry-run names.nam - < table.csv", "import names.nam table.csv"}) {
+    std::vector<std::string> commands{"export names.nam", "import --dry-run names.nam table.csv",
+                                      "import --dry-run names.nam - < table.csv",
+                                      "import names.nam table.csv"};
+    // The workbook's temporary file too, where pado-table makes workbooks.
+    if (runtable(dir, {"export", "--xlsx", samplenamefilename}).err.find("built without") ==
+        std::string::npos)
+        commands.push_back("export -o season.xlsx names.nam");
+    for (const std::string& command : commands) {
         MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", command);
         EXPECT_EQ(run.status, 0) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << command;
-        int held = std::string(command).starts_with("export") ? 0 : 1;
+        int held = command.starts_with("export") ? 0 : 1;
         EXPECT_EQ(count(run.err, "probe: open "), held) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), held) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
