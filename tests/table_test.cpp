@@ -1685,6 +1685,9 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     // UTF-16 without its mark, and garbage with and without NUL bytes.
     std::string exported = runtable(dir, {"export", samplenamefilename}).out;
     writetext(dir / "nomark.csv", toutf16(exported, false).substr(2));
+    // A single NUL byte in a UTF-8 export is no sign of UTF-16.
+    const std::string onenul = exported.substr(0, 40) + '\0' + exported.substr(40);
+    writetext(dir / "onenul.csv", onenul);
     std::string garbage;
     uint32_t seed = 12345;
     for (int i = 0; i < 200'000; ++i) {
@@ -1728,6 +1731,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
              " bytes) is not a number\nbigfield.csv:2: no rows for teams 2..20\n"},
         {"10,000 rows", "$TABLE import names.nam rows.csv", 10, rowfaults},
         {"UTF-16 without its mark", "$TABLE import names.nam nomark.csv", 10, nomessage},
+        {"one NUL byte", "$TABLE import names.nam onenul.csv", 10,
+         "pado-table: onenul.csv: it holds NUL bytes (at byte 41), so it is no text file\n"},
         {"garbage", "$TABLE import names.nam garbage.csv", 10,
          "pado-table: garbage.csv: it holds NUL bytes (at byte " +
              std::to_string(garbage.find('\0') + 1) + "), so it is no text file\n"},
