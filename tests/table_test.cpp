@@ -1686,7 +1686,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     std::string exported = runtable(dir, {"export", samplenamefilename}).out;
     writetext(dir / "nomark.csv", toutf16(exported, false).substr(2));
     // A single NUL byte in a UTF-8 export is no sign of UTF-16.
-    const std::string onenul = exported.substr(0, 40) + '\0' + exported.substr(40);
+    std::string onenul = exported;
+    onenul.insert(40, 1, '\0');
     writetext(dir / "onenul.csv", onenul);
     std::string garbage;
     uint32_t seed = 12345;
