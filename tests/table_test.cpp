@@ -2180,6 +2180,11 @@ TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
     EXPECT_EQ(run.status, 12);
     EXPECT_EQ(run.err,
               "pado-table: cannot write the table to standard output: No space left on device\n");
+    // Nor is the help, the version or a dry run's list taken for written.
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    for (const char* command : {"--help", "--version", "import --dry-run names.nam table.csv"})
+        EXPECT_EQ(measured(dir, std::string("$TABLE ") + command + " > /dev/full").status, 12)
+            << command;
 }
 
 TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
