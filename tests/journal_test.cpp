@@ -657,16 +657,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     // journal of pado's.
     std::vector<uint8_t> foreign = whole;
     std::memcpy(foreign.data(), "OTHERJNL", 8);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i + 4 < foreign.size(); ++i) {
-        crc ^= foreign[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    crc ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i)
-        foreign[foreign.size() - 4 + static_cast<std::size_t>(i)] =
-            static_cast<uint8_t>(crc >> (8 * i));
+    foreign = resealed(foreign);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;

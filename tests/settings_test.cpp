@@ -151,7 +151,6 @@ TEST(Settings, FailedRecordReadIsCodeEightWithTheFileLeftOpen) {
     }
 }
 
-// Start-up around the key wait, through the whole program.
 // Written alone, the settings file holds the table byte for byte (format
 // 130, over a format-100 file); a failure at any step gives 9 with the old
 // file back as it was.
@@ -178,6 +177,7 @@ TEST(Settings, WrittenAloneItHoldsTheTableOrTheOldFileBack) {
     }
 }
 
+// Start-up around the key wait, through the whole program.
 TEST(SettingsStartup, CorruptFileWaitsForOneKey) {
     TempDir dir;
     makesamplegame(dir);

@@ -6,6 +6,7 @@
               names as inline strings
   padded      the same, its sheet part padded with spaces to 64 KiB and
               one byte, so that its last read is of a single byte
+  norefs      the same without cell or row references
   ods         TABLE.csv as an .ods of table "teams", with repeated empty
               cells and rows as LibreOffice writes them
   bomb        an .xlsx whose workbook part unpacks to 100 MiB
@@ -15,6 +16,11 @@
   compound    the first bytes of an encrypted Office file
   badshared   an .xlsx whose cell names shared string 5 of 1
   pastcell    an .xlsx with a value in cell XFD1
+  notxml      an .xlsx whose sheet part is no well-formed XML
+  nosheet     TABLE.csv's .xlsx without its sheet part
+  badcrc      TABLE.csv's .xlsx stored uncompressed, one byte of its sheet
+              changed after its checksum was taken
+  hugerepeat  an .ods of 20,000,000 repeated empty rows, then a value
 """
 import csv
 import io
