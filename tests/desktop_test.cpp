@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,41 @@ TEST(DesktopGame, TheGamesOwnFilesAreNoNameFile) {
     EXPECT_EQ(gameownfilemessage(dir / "GP.EXE"),
               "GP.EXE is one of the game's own files. Choose the name file, the file of team and "
               "driver names (usually ending in .nam).");
+}
+
+// pado.exe's command line, from the desktop: the game's directory comes
+// with a dropped name file unless the working directory already is it.
+TEST(DesktopGame, AStartWithoutConsoleChoosesUnlessAtTheGame) {
+    TempDir game;
+    TempDir elsewhere;
+    writetext(game / "GP.EXE", "game");
+    writetext(game / "names.nam", "names");
+    using Line = std::vector<std::string>;
+    const struct {
+        const char* where;
+        Line given;
+        Line started;
+    } cases[] = {
+        {"game", {"pado"}, {"pado", "--choose"}},
+        {"elsewhere", {"pado"}, {"pado", "--choose"}},
+        // A shortcut in the game's directory: as on the command line.
+        {"game", {"pado", "names.nam"}, {"pado", "names.nam"}},
+        // Dropped from elsewhere, or given with its directory.
+        {"elsewhere", {"pado", "names.nam"}, {"pado", "--choose", "names.nam"}},
+        {"game", {"pado", "old/names.nam"}, {"pado", "--choose", "old/names.nam"}},
+        // The game's own file is never the name file; the dialog tells so.
+        {"game", {"pado", "gp.exe"}, {"pado", "--choose", "gp.exe"}},
+        // Options and longer command lines are left to the command line.
+        {"elsewhere", {"pado", "--help"}, {"pado", "--help"}},
+        {"elsewhere", {"pado", "a.nam", "b.nam"}, {"pado", "a.nam", "b.nam"}},
+    };
+    std::string before = currentdirectory();
+    for (const auto& c : cases) {
+        std::string where = std::string(c.where) == "game" ? game.path : elsewhere.path;
+        ASSERT_EQ(chdir(where.c_str()), 0);
+        EXPECT_EQ(desktoparguments(c.given), c.started) << c.where << " " << c.given.back();
+    }
+    ASSERT_EQ(chdir(before.c_str()), 0);
 }
 
 TEST(DesktopState, WrittenAndReadBack) {

@@ -107,28 +107,6 @@ bool choosegame(std::string given, std::string& namefile) {
     }
 }
 
-// A program without a console (pado.exe on Windows) is started from the
-// desktop every time: without an argument it asks for the name file, and a
-// name file dropped on it in Explorer, which leaves the working directory
-// elsewhere, brings the game's directory with it. A name file in a working
-// directory that holds the game (a shortcut's) is taken there, as on the
-// command line.
-void startwithoutconsole(std::vector<std::string>& arguments) {
-    setdesktopstart();
-    if (arguments.size() == 1) {
-        arguments.push_back("--choose");
-        return;
-    }
-    std::string found;
-    int64_t size_bytes = 0;
-    if (arguments.size() != 2 || arguments[1].rfind("--", 0) == 0)
-        return;
-    if (!gameownfile(arguments[1]) && directoryof(arguments[1]) == "." &&
-        findfile("gp.exe", found, size_bytes))
-        return;
-    arguments.insert(arguments.begin() + 1, "--choose");
-}
-
 // Ctrl+O: once the changed table is saved or let go (the close question),
 // the dialog offers another game, and pado starts again on it. Cancelling
 // the question or the dialog keeps this game open as it was.
@@ -158,8 +136,10 @@ int main(int argc, char** argv) {
         std::printf("pado %s\n", PADO_VERSION);
         return 0;
     }
-    if (!consoleprogram())
-        startwithoutconsole(arguments);
+    if (!consoleprogram()) {
+        setdesktopstart();
+        arguments = desktoparguments(arguments);
+    }
     // --choose, with the file the desktop opens pado with, if any.
     if ((arguments.size() == 2 || arguments.size() == 3) && arguments[1] == "--choose") {
         setdesktopstart();

@@ -1,7 +1,11 @@
-// The checks on a desktop start's name file. A save writes the names it read
-// into pado.dta, so reading gp.exe as the name file would store its bytes as
-// names; such a file is refused before anything is loaded.
+// A desktop start: its command line, and the checks on its name file. A save
+// writes the names it read into pado.dta, so reading gp.exe as the name file
+// would store its bytes as names; such a file is refused before anything is
+// loaded.
 #include "screen/desktopgame.h"
+
+#include "files/fileio.h"
+#include "files/gamedirectory.h"
 
 #include <filesystem>
 #include <system_error>
@@ -63,4 +67,20 @@ std::string gameownfilemessage(const std::string& path) {
     return nameof(pathof(path)) +
            " is one of the game's own files. Choose the name file, the file of team and "
            "driver names (usually ending in .nam).";
+}
+
+std::vector<std::string> desktoparguments(std::vector<std::string> arguments) {
+    if (arguments.size() == 1) {
+        arguments.push_back("--choose");
+        return arguments;
+    }
+    if (arguments.size() != 2 || arguments[1].rfind("--", 0) == 0)
+        return arguments;
+    std::string found;
+    int64_t size_bytes = 0;
+    if (!gameownfile(arguments[1]) && directoryof(arguments[1]) == "." &&
+        findfile("gp.exe", found, size_bytes))
+        return arguments;
+    arguments.insert(arguments.begin() + 1, "--choose");
+    return arguments;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // True when path (UTF-8) is one of the game's own files rather than a name
 // file: gp.exe, gp.bak, pado.dta or pado.jnl by its name in any case of
@@ -12,3 +13,12 @@ bool gameownfile(const std::string& path);
 
 // The box's text for such a file, naming it by its name.
 std::string gameownfilemessage(const std::string& path);
+
+// The command line of a start without a console (pado.exe on Windows, started
+// from the desktop every time): without an argument it asks for the name
+// file, and a name file dropped on the program, which leaves the working
+// directory elsewhere, is opened as --choose NAMEFILE so that the game's
+// directory comes with it. A bare name file in a working directory that holds
+// gp.exe (a shortcut's start) stays as it is, as on the command line; so does
+// anything but a single name file.
+std::vector<std::string> desktoparguments(std::vector<std::string> arguments);
