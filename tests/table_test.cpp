@@ -2302,10 +2302,11 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
             GTEST_SKIP() << "pado-table was built without libzip and expat";
     }
     // The intended edit, as an .xlsx of numbers and inline strings (also
-    // with a sheet part of 64 KiB and one byte, and with no cell or row
-    // references), as an .ods with LibreOffice's repeated empty cells, and
-    // as pado's own export.
-    for (const char* kind : {"sheet", "padded", "norefs", "ods"}) {
+    // with a sheet part of 64 KiB and one byte, with no cell or row
+    // references, and with the sheet's part named from the archive's root),
+    // as an .ods with LibreOffice's repeated empty cells (also without its
+    // mimetype entry), and as pado's own export.
+    for (const char* kind : {"sheet", "padded", "norefs", "absolute", "ods", "odsbare"}) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "edited.csv", editedsheet(dir).text());

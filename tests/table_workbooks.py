@@ -42,7 +42,7 @@ def letters(column):
 
 
 def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None,
-         compression=zipfile.ZIP_DEFLATED):
+         compression=zipfile.ZIP_DEFLATED, target="worksheets/sheet1.xml"):
     with zipfile.ZipFile(out, "w", compression) as z:
         z.writestr("[Content_Types].xml", "<Types/>")
         z.writestr("xl/workbook.xml", workbook or
@@ -51,7 +51,7 @@ def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None,
         z.writestr("xl/_rels/workbook.xml.rels",
                    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
                    'relationships"><Relationship Id="rId1" Type="worksheet" '
-                   'Target="worksheets/sheet1.xml"/></Relationships>')
+                   f'Target="{target}"/></Relationships>')
         if shared is not None:
             z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{MAIN}">' +
                        "".join(f"<si><t>{escape(s)}</t></si>" for s in shared) + "</sst>")
@@ -85,7 +85,7 @@ def sheet_xml(rows, references=True):
     return xml
 
 
-def ods(out, rows, before=""):
+def ods(out, rows, before="", mimetype=True):
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
@@ -104,7 +104,8 @@ def ods(out, rows, before=""):
     body += ('<table:table-row table:number-rows-repeated="1048000">'
              '<table:table-cell table:number-columns-repeated="1024"/></table:table-row>')
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+        if mimetype:
+            z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
         z.writestr("content.xml", f"<office:document-content {ns}><office:body>"
                    f'<office:spreadsheet><table:table table:name="teams">{body}'
                    "</table:table></office:spreadsheet></office:body></office:document-content>")
@@ -120,8 +121,14 @@ def main():
         xlsx(out, sheet_xml(rows), sheetsize=64 * 1024 + 1)
     elif kind == "norefs":
         xlsx(out, sheet_xml(rows, references=False))
+    elif kind == "absolute":
+        # The sheet named from the archive's root, as openpyxl writes it.
+        xlsx(out, sheet_xml(rows), target="/xl/worksheets/sheet1.xml")
     elif kind == "ods":
         ods(out, rows)
+    elif kind == "odsbare":
+        # No mimetype entry: the content is the archive's first entry.
+        ods(out, rows, mimetype=False)
     elif kind == "bomb":
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("xl/workbook.xml", " " * (100 * 1024 * 1024))
