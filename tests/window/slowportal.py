@@ -3,10 +3,11 @@
 before it takes its bus name, then answers every OpenFile with CHOSEN (the
 first on the request path its handle token names, later ones on a path of
 its own) and writes the dialog's title, its filters and the folder it was
-asked to open in to LOG. Before each answer it sends the caller a
-cancellation of another request, as a portal serving several does, which
-the caller must not take for its own. Answers go to the bus as a whole, so
-the caller sees them only through its match rules.
+asked to open in to LOG. The first answer comes before the call's reply.
+Before each answer it sends the caller a cancellation of another request,
+as a portal serving several does, which the caller must not take for its
+own. Answers go to the bus as a whole, so the caller sees them only through
+its match rules.
 
     slowportal.py DELAY CHOSEN LOG
 """
@@ -53,20 +54,27 @@ def call(connection, sender, path, interface, method, arguments, invocation):
     token = options.get("handle_token", "t") if answered == 1 else "older%d" % answered
     handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
         sender[1:].replace(".", "_"), token)
-    invocation.return_value(GLib.Variant("(o)", (handle,)))
-    connection.emit_signal(sender, handle + "_other", "org.freedesktop.portal.Request",
-                           "Response", GLib.Variant("(ua{sv})", (1, {})))
     uri = "file://" + urllib.parse.quote(chosen)
     results = {"uris": GLib.Variant("as", [uri])}
 
     # Sent to no one in particular, as a portal's request object sends it: the
-    # bus hands it only to those who asked for it by a match rule. Half a
-    # second after the call, as a user takes at least that to choose.
+    # bus hands it only to those who asked for it by a match rule.
     def answer():
         connection.emit_signal(None, handle, "org.freedesktop.portal.Request", "Response",
                                GLib.Variant("(ua{sv})", (0, results)))
         return False
-    GLib.timeout_add(500, answer)
+
+    # On the path the token names, the answer may come before the call's
+    # reply: a caller must listen there before it calls. On a path of the
+    # portal's own, it comes half a second after, as a user takes at least
+    # that to choose.
+    connection.emit_signal(sender, handle + "_other", "org.freedesktop.portal.Request",
+                           "Response", GLib.Variant("(ua{sv})", (1, {})))
+    if answered == 1:
+        answer()
+    invocation.return_value(GLib.Variant("(o)", (handle,)))
+    if answered > 1:
+        GLib.timeout_add(500, answer)
 
 
 def getproperty(connection, sender, path, interface, name):
