@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sstream>
 #include <string_view>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,7 +120,24 @@ RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const
         execv(argv[0], argv.data());
         _exit(123);
     }
+    // A program that has not ended by its deadline hangs. It is killed and
+    // the test program ends at once, failed: what follows would mean nothing,
+    // and a hang found here costs a minute rather than ctest's limit.
     int status = 0;
+    int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (ended >= 0) {
+        pollfd watch{ended, POLLIN, 0};
+        int ready = 0;
+        while ((ready = poll(&watch, 1, options.deadline_s * 1000)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0) {
+            kill(child, SIGKILL);
+            ADD_FAILURE() << command[0] << " did not end within " << options.deadline_s << " s";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        close(ended);
+    }
     waitpid(child, &status, 0);
     if (options.silentinput) {
         close(input[0]);

@@ -67,6 +67,8 @@ struct RunOptions {
     // Standard input is a pipe nobody writes to, so a program that waits for
     // a key hangs the test rather than passing unseen; else it is empty.
     bool silentinput = false;
+    // Seconds it may take; one that takes longer hangs, and ends the test.
+    int deadline_s = 60;
 };
 
 // Runs command in dir with its standard output and error captured into

@@ -2213,6 +2213,10 @@ TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {
     EXPECT_TRUE(snapshot(dir) == before);
 }
 
+// A tool's run may start LibreOffice, which takes its time; the test's own
+// limit is 300 s.
+constexpr int libreofficedeadline_s = 280;
+
 // Writes the intended edit of the export back through a real tool (see
 // tests/table_dialects.py); false when the tool is not installed.
 bool throughtool(const TempDir& dir, const std::string& mode, const std::string& out) {
@@ -2221,7 +2225,7 @@ bool throughtool(const TempDir& dir, const std::string& mode, const std::string&
     RunResult run = runcommand(
         dir,
         {"/usr/bin/python3", PADO_SOURCE_DIR "/tests/table_dialects.py", mode, "export.csv", out},
-        captures);
+        captures, {.deadline_s = libreofficedeadline_s});
     std::filesystem::remove(dir / "export.csv");
     if (run.status == 77)
         return false;
@@ -2498,7 +2502,7 @@ TEST_P(TableRoundTrips, ImportsExactlyTheToolsEdit) {
                                      trip.value};
     command.insert(command.end(), trip.files.begin(), trip.files.end());
     TempDir captures;
-    RunResult run = runcommand(dir, command, captures);
+    RunResult run = runcommand(dir, command, captures, {.deadline_s = libreofficedeadline_s});
     if (run.status == 77)
         GTEST_SKIP() << trip.tool << " is not installed (tools/packages.sh lists it)";
     ASSERT_EQ(run.status, 0) << run.err;
