@@ -2094,21 +2094,35 @@ TEST(TableProgramOnLinux, ABackupThatCannotBeWrittenIsToldAndTheSaveGoesOn) {
 // Where the system cannot rename without replacing (an older kernel), the
 // backup gets its name through a second link; where it cannot make links
 // either (FAT), by a rename once the name is known to be free. Either way
-// gp.bak holds the game as it was and no temporary copy is left.
+// gp.bak holds the game as it was and no temporary copy is left. A link
+// refused for a full disk is a failure, not a file system without links:
+// the save goes on without a backup.
 TEST(TableProgramOnLinux, TheBackupIsNamedWhereRenamesCannotRefuseToReplace) {
     const SavedFiles expected = intendedsave();
-    for (const char* system : {"link", "rename"}) {
+    const struct {
+        const char* system;
+        bool backup;
+        const char* err;
+    } cases[] = {
+        {"link", true, ""},
+        {"rename", true, ""},
+        {"full", false, "pado-table: saved without a backup: cannot create gp.bak\n"},
+    };
+    for (const auto& c : cases) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "plain.csv", editedsheet(dir).text());
         const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
         MeasuredRun run =
-            probed(dir, std::string("PADO_PROBE_RENAME=") + system, "import names.nam plain.csv");
-        EXPECT_EQ(run.status, 0) << system << run.err;
-        EXPECT_EQ(run.err, "") << system;
-        EXPECT_TRUE(SavedFiles(dir) == expected) << system;
-        EXPECT_TRUE(readbytes(dir / "gp.bak") == game) << system;
-        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp")) << system;
+            probed(dir, std::string("PADO_PROBE_RENAME=") + c.system, "import names.nam plain.csv");
+        EXPECT_EQ(run.status, 0) << c.system << run.err;
+        EXPECT_EQ(run.err, c.err) << c.system;
+        EXPECT_TRUE(SavedFiles(dir) == expected) << c.system;
+        if (c.backup)
+            EXPECT_TRUE(readbytes(dir / "gp.bak") == game) << c.system;
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << c.system;
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp")) << c.system;
     }
 }
 

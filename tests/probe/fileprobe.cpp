@@ -13,6 +13,8 @@
 //                                (EINVAL), as on an older kernel
 //   PADO_PROBE_RENAME=rename     nor are hard links made (EPERM), as on a
 //                                FAT file system
+//   PADO_PROBE_RENAME=full       links are made, but the disk is full
+//                                (ENOSPC)
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
 //                                regular file the program opened and left
@@ -138,6 +140,10 @@ extern "C" int link(const char* from, const char* to) {
     const char* rename = std::getenv("PADO_PROBE_RENAME");
     if (rename && std::strcmp(rename, "rename") == 0) {
         errno = EPERM;
+        return -1;
+    }
+    if (rename && std::strcmp(rename, "full") == 0) {
+        errno = ENOSPC;
         return -1;
     }
     return real(from, to);
