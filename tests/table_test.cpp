@@ -2183,6 +2183,15 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
         EXPECT_EQ(count(run.err, "probe: open gp.exe\n"), held) << command << run.err;
         EXPECT_EQ(count(run.err, "probe: standard input closed\n"), 0) << command;
     }
+    // A save refused for gp.exe marked read-only closes what it opened too.
+    using std::filesystem::perms;
+    const perms writable = perms::owner_write | perms::group_write | perms::others_write;
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    std::filesystem::permissions(dir / "gp.exe", writable, std::filesystem::perm_options::remove);
+    MeasuredRun refused = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", "import names.nam edited.csv");
+    EXPECT_NE(refused.status, 0) << refused.err;
+    EXPECT_EQ(count(refused.err, "probe: open "), 1) << refused.err;
+    EXPECT_EQ(count(refused.err, "probe: open gp.exe\n"), 1) << refused.err;
 }
 
 // Standard output that takes nothing (a full disk) is told, with code 12,
