@@ -975,6 +975,11 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          11,
          {"bad.csv:3: driver number 7 of team 2 seat 1 is also the number of team 1 seat 1 "
           "(line 2)\n"}},
+        {"duplicate numbers further down",
+         with(6, ",11,", ",22,"),
+         11,
+         {"bad.csv:6: driver number 22 of team 5 seat 1 is also the number of team 3 seat 1 "
+          "(line 4)\n"}},
         {"empty file", "", 10, {"bad.csv:1: no header line\n"}},
         {"byte order mark read as Latin-1",
          "\xC3\xAF\xC2\xBB\xC2\xBF" + exported,
