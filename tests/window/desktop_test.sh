@@ -392,6 +392,29 @@ unchanged)
     sizes=$(xprop -len 1000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr -dc '0-9x \n')
     [ "$(echo $sizes)" = "16 x 16 24 x 24 32 x 32 48 x 48 64 x 64 128 x 128 256 x 256" ] ||
         fail "the window's icons: $(echo $sizes)"
+    # Each of them the drawing, pixel for pixel as the menus' files in res/
+    # hold it, ARGB in the property.
+    xprop -len 1000000 -notype -id "$window" 32c _NET_WM_ICON >"$work/icons.txt"
+    python3 - "$work/icons.txt" "$here/../../res/icons/hicolor" "$work" <<'EOF' ||
+import subprocess
+import sys
+
+words = open(sys.argv[1]).read().split("=", 1)[1].replace(",", " ").split()
+values = [int(word) for word in words]
+while values:
+    size = values[0]
+    argb = values[2:2 + size * size]
+    values = values[2 + size * size:]
+    raw = "%s/icon.rgba" % sys.argv[3]
+    subprocess.run(["convert", "%s/%dx%d/apps/io.github.pado.Pado.png" % (sys.argv[2], size, size),
+                    "-depth", "8", "rgba:" + raw], check=True)
+    rgba = open(raw, "rb").read()
+    kept = [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
+            for i in range(0, len(rgba), 4)]
+    if kept != argb:
+        sys.exit("the window's %d-pixel icon is not the drawing" % size)
+EOF
+        fail "the window's icons are not the drawing"
     # The title bar at its real size, its icon at the left.
     read -r framex framey < <(xwininfo -frame -id "$window" |
         awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
