@@ -2197,6 +2197,15 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
     EXPECT_NE(refused.status, 0) << refused.err;
     EXPECT_EQ(count(refused.err, "probe: open "), 1) << refused.err;
     EXPECT_EQ(count(refused.err, "probe: open gp.exe\n"), 1) << refused.err;
+    // So does a name file refused for being no file.
+    std::filesystem::create_directory(dir / "folder.nam");
+    ASSERT_EQ(mkfifo((dir / "pipe.nam").c_str(), 0600), 0);
+    for (const char* name : {"folder.nam", "pipe.nam"}) {
+        MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", std::string("export ") + name);
+        EXPECT_NE(run.status, 0) << name << run.err;
+        EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << name << run.err;
+        EXPECT_EQ(count(run.err, std::string("probe: open ") + name), 0) << run.err;
+    }
 }
 
 // Standard output that takes nothing (a full disk) is told, with code 12,

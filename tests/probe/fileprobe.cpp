@@ -17,8 +17,9 @@
 //                                (ENOSPC)
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
-//                                regular file the program opened and left
-//                                open (the standard streams aside) and
+//                                file, directory or FIFO the program
+//                                opened and left open (the standard
+//                                streams aside) and
 //                                "probe: standard input closed" when it is
 #include <cerrno>
 #include <cstdio>
@@ -89,7 +90,8 @@ __attribute__((destructor)) void tellopenfiles() {
         struct stat info;
         if (entry->d_name[0] == '.' || descriptor <= 2 || descriptor == own ||
             (descriptor < descriptorsseen && inherited[descriptor]) ||
-            fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+            fstat(descriptor, &info) != 0 ||
+            !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode)))
             continue;
         say("open " + openname(descriptor));
     }
