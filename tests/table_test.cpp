@@ -2373,6 +2373,8 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
          "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was 684)\n"},
         {"bomb", "pado-table: bad.xlsx: its part xl/workbook.xml unpacks to more than 16 MiB, "
                  "more than any team table\n"},
+        {"overbyone", "pado-table: bad.xlsx: its part xl/workbook.xml unpacks to more than 16 "
+                      "MiB, more than any team table\n"},
         {"truncated", "pado-table: bad.xlsx: it is a damaged ZIP archive (Not a zip archive)\n"},
         {"noworkbook", "pado-table: bad.xlsx: it is a ZIP archive, but no workbook (.xlsx) or "
                        "OpenDocument spreadsheet (.ods)\n"},

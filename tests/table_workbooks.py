@@ -132,6 +132,10 @@ def main():
     elif kind == "bomb":
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("xl/workbook.xml", " " * (100 * 1024 * 1024))
+    elif kind == "overbyone":
+        # One byte more than any part is read to.
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("xl/workbook.xml", " " * (16 * 1024 * 1024 + 1))
     elif kind == "truncated":
         whole = io.BytesIO()
         xlsx(whole, sheet_xml(rows))
