@@ -2381,7 +2381,7 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
         {"emptysheet", "pado-table: bad.xlsx: its first sheet \"teams\" is empty\n"},
         {"compound", "pado-table: bad.xlsx: it is an encrypted workbook (or an old .xls file): "
                      "save it without a password as .xlsx or .ods, or as CSV\n"},
-        {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 5, which the workbook "
+        {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 1, which the workbook "
                       "does not have (it has 1)\n"},
         {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
         // Empty rows repeated more often than the largest sheet has rows

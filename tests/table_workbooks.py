@@ -148,7 +148,8 @@ def main():
     elif kind == "compound":
         open(out, "wb").write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(504))
     elif kind == "badshared":
-        xlsx(out, '<row r="1"><c r="A1" t="s"><v>5</v></c></row>', shared=["team"])
+        # The first index past the strings there are.
+        xlsx(out, '<row r="1"><c r="A1" t="s"><v>1</v></c></row>', shared=["team"])
     elif kind == "notxml":
         xlsx(out, '<row r="1"><c r="A1"><v>1</v></c>')
     elif kind == "nosheet":
