@@ -2222,6 +2222,16 @@ TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
     for (const char* command : {"--help", "--version", "import --dry-run names.nam table.csv"})
         EXPECT_EQ(measured(dir, std::string("$TABLE ") + command + " > /dev/full").status, 12)
             << command;
+    // Nor a file that fills the disk: the old one stays, and no part of the
+    // new one is left.
+    writetext(dir / "season.csv", "old");
+    MeasuredRun full =
+        probed(dir, "PADO_PROBE_FULL=season.csv.*.tmp", "export -o season.csv names.nam");
+    EXPECT_EQ(full.status, 12);
+    EXPECT_EQ(full.err, "pado-table: cannot write season.csv: No space left on device\n");
+    EXPECT_EQ(readtext(dir / "season.csv"), "old");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
 }
 
 TEST(TableProgramOnLinux, NoChangeNeedsNoRightToWrite) {

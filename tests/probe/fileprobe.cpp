@@ -13,7 +13,7 @@
 //                                (EINVAL), as on an older kernel
 //   PADO_PROBE_RENAME=rename     nor are hard links made (EPERM), as on a
 //                                FAT file system
-//   PADO_PROBE_RENAME=full       links are made, but the disk is full
+//   PADO_PROBE_RENAME=full       nor are hard links made, for a full disk
 //                                (ENOSPC)
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
@@ -21,6 +21,8 @@
 //                                opened and left open (the standard
 //                                streams aside) and
 //                                "probe: standard input closed" when it is
+//
+// A NAME is a file's last path part, and may hold the shell's wildcards.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -52,7 +55,7 @@ std::string openname(int descriptor) {
 // Whether the environment variable variable names the file stream has open.
 bool names(const char* variable, std::FILE* stream) {
     const char* name = std::getenv(variable);
-    return name && *name && openname(fileno(stream)) == name;
+    return name && *name && fnmatch(name, openname(fileno(stream)).c_str(), 0) == 0;
 }
 
 bool endsearly(std::FILE* stream) {
