@@ -1057,6 +1057,8 @@ TEST(TableProgram, CsvFromASpreadsheetIsAccepted) {
     writetext(table / "sheet.csv", text + "\r\n");
     RunResult run = runtable(table, {"import", samplenamefilename, "sheet.csv"});
     EXPECT_EQ(run.status, 0) << run.err;
+    // Without name columns, no name is compared or warned of.
+    EXPECT_EQ(run.err, "");
     std::filesystem::remove(table / "sheet.csv");
     EXPECT_TRUE(SavedFiles(editor) == SavedFiles(table));
 }
