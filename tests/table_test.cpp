@@ -2208,6 +2208,13 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
         EXPECT_EQ(count(run.err, "probe: exit\n"), 1) << name << run.err;
         EXPECT_EQ(count(run.err, std::string("probe: open ") + name), 0) << run.err;
     }
+    // And the directory searched for a game whose name is in capitals.
+    TempDir capitals;
+    makesamplegame(capitals);
+    std::filesystem::rename(capitals / "gp.exe", capitals / "GP.EXE");
+    MeasuredRun found = probed(capitals, "PADO_PROBE_OPEN_AT_EXIT=1", "export names.nam");
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(count(found.err, "probe: open "), 0) << found.err;
 }
 
 // Standard output that takes nothing (a full disk) is told, with code 12,
