@@ -274,6 +274,8 @@ TEST(TableText, EncodingEdgesDecodeAsPythonsCodecsDo) {
         {false, "\x00\xD8\x41"sv, "\xEF\xBF\xBD"},
         {true, "\x00\x41\x42"sv, "A\xEF\xBF\xBD"},
         {true, "\xD8\x00\x41"sv, "\xEF\xBF\xBD"},
+        {false, "\x00\xDC\x41"sv, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {true, "\xDC\x00\x41"sv, "\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& c : utf16) {
         std::string bytes(c.bigendian ? "\xFE\xFF" : "\xFF\xFE");
