@@ -142,7 +142,9 @@ TEST(DesktopState, ADamagedFileIsIgnoredWhole) {
     TempDir dir;
     EXPECT_TRUE(readdesktopstate(dir / "missing").games.empty());
     EXPECT_TRUE(readdesktopstate(dir.path).games.empty());
-    std::string large = good + std::string(70000, '#');
+    // (Read whole, the large one would be a good state: a game of a long path.)
+    std::string large = good + "game /" + std::string(70000, 'g') + "/names.nam\n";
+    ASSERT_FALSE(parsedesktopstate(large).games.empty());
     writetext(dir / "large", large);
     EXPECT_TRUE(readdesktopstate(dir / "large").games.empty());
     EXPECT_TRUE(readdesktopstate("").games.empty());
