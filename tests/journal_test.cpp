@@ -630,6 +630,12 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
                                 firstbuildsize, firstbuildoffsets));
     std::vector<uint8_t> othergameonly = encodejournal(journalof(
         oldsettings, newsettings, othergame, othernewgame, firstbuildsize, firstbuildoffsets));
+    // One whose game differs from these in the first range a save writes
+    // alone, the marker.
+    std::vector<uint8_t> othermarker = oldgame;
+    othermarker[firstbuildoffsets.marker] ^= 0x01;
+    std::vector<uint8_t> othermarkeronly = encodejournal(journalof(
+        oldsettings, newsettings, othermarker, othermarker, firstbuildsize, firstbuildoffsets));
     Journal firstsave =
         journalof({}, othernewsettings, othergame, othernewgame, firstbuildsize, firstbuildoffsets);
     firstsave.entries[0].sizebefore = -1;
@@ -677,6 +683,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"another directory's save", otherdirectory, false, false},
         {"another directory's first save", encodejournal(firstsave), false, false},
         {"another directory's game, the same pado.dta", othergameonly, false, false},
+        {"another directory's marker, the rest the same", othermarkeronly, false, false},
         {"made by hand", encodejournal(byhand), false, false},
         {"an older layout", olderlayout, false, false},
     };
