@@ -1698,9 +1698,12 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     std::string onenul = exported;
     onenul.insert(40, 1, '\0');
     writetext(dir / "onenul.csv", onenul);
-    // A NUL beside every fourth byte, all on one side: as few as UTF-16 of
-    // mostly other characters has, and still taken for it.
-    writetext(dir / "quarter.csv", std::string("a\0bcd\0ef", 8));
+    // A NUL in every four bytes, nine in ten on one side: as few as UTF-16
+    // of mostly other characters has, and still taken for it.
+    std::string quarter(40, 'a');
+    for (std::size_t at : {1, 3, 5, 7, 9, 11, 13, 15, 17, 20})
+        quarter[at] = '\0';
+    writetext(dir / "quarter.csv", quarter);
     std::string garbage;
     uint32_t seed = 12345;
     for (int i = 0; i < 200'000; ++i) {
@@ -1744,7 +1747,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
              " bytes) is not a number\nbigfield.csv:2: no rows for teams 2..20\n"},
         {"10,000 rows", "$TABLE import names.nam rows.csv", 10, rowfaults},
         {"UTF-16 without its mark", "$TABLE import names.nam nomark.csv", 10, nomessage},
-        {"UTF-16 without its mark, a NUL in four bytes", "$TABLE import names.nam quarter.csv", 10,
+        {"UTF-16 without its mark, a NUL in four bytes, nine in ten on one side",
+         "$TABLE import names.nam quarter.csv", 10,
          "pado-table: quarter.csv: it holds NUL bytes as UTF-16 does, but has no byte order mark; "
          "save it as UTF-8, or as UTF-16 with a byte order mark\n"},
         {"one NUL byte", "$TABLE import names.nam onenul.csv", 10,
