@@ -7,14 +7,17 @@
   padded      the same, its sheet part padded with spaces to 64 KiB and
               one byte, so that its last read is of a single byte
   norefs      the same without cell or row references
+  absolute    the same, its sheet part named from the archive's root
   ods         TABLE.csv as an .ods of table "teams", with repeated empty
               cells and rows as LibreOffice writes them
+  odsbare     the same without its mimetype entry
   bomb        an .xlsx whose workbook part unpacks to 100 MiB
+  overbyone   an .xlsx whose workbook part unpacks to 16 MiB and one byte
   truncated   the first half of TABLE.csv's .xlsx
   noworkbook  a ZIP archive of one text file
   emptysheet  an .xlsx whose first sheet has no cells
   compound    the first bytes of an encrypted Office file
-  badshared   an .xlsx whose cell names shared string 5 of 1
+  badshared   an .xlsx whose cell names shared string 1 of strings 0..0
   pastcell    an .xlsx with a value in cell XFD1
   notxml      an .xlsx whose sheet part is no well-formed XML
   nosheet     TABLE.csv's .xlsx without its sheet part

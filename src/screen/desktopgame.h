@@ -1,5 +1,6 @@
-// The name file a desktop start is given, chosen in the file dialog or
-// dropped on the program: what it must not be.
+// A desktop start: the command line of a program without a console, and the
+// name file it is given, chosen in the file dialog or dropped on the
+// program: what that must not be.
 #pragma once
 
 #include <string>
