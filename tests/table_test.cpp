@@ -1704,6 +1704,16 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     for (std::size_t at : {1, 3, 5, 7, 9, 11, 13, 15, 17, 20})
         quarter[at] = '\0';
     writetext(dir / "quarter.csv", quarter);
+    // Five NULs in eight bytes, on both sides, are the fewest still taken for
+    // UTF-32 (whose ASCII has three in four); one fewer are taken for nothing.
+    std::string fiveeighths(40, 'a'), justunder;
+    for (std::size_t at = 0; at < 40; at += 8)
+        for (std::size_t nul : {1, 2, 3, 5, 6})
+            fiveeighths[at + nul] = '\0';
+    justunder = fiveeighths;
+    justunder[38] = 'a';
+    writetext(dir / "fiveeighths.csv", fiveeighths);
+    writetext(dir / "justunder.csv", justunder);
     std::string garbage;
     uint32_t seed = 12345;
     for (int i = 0; i < 200'000; ++i) {
@@ -1751,6 +1761,12 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "$TABLE import names.nam quarter.csv", 10,
          "pado-table: quarter.csv: it holds NUL bytes as UTF-16 does, but has no byte order mark; "
          "save it as UTF-8, or as UTF-16 with a byte order mark\n"},
+        {"UTF-32 without its mark, five NULs in eight bytes",
+         "$TABLE import names.nam fiveeighths.csv", 10,
+         "pado-table: fiveeighths.csv: it holds NUL bytes as UTF-32 does; save it as UTF-8 (or "
+         "UTF-16)\n"},
+        {"one NUL fewer than UTF-32 has", "$TABLE import names.nam justunder.csv", 10,
+         "pado-table: justunder.csv: it holds NUL bytes (at byte 2), so it is no text file\n"},
         {"one NUL byte", "$TABLE import names.nam onenul.csv", 10,
          "pado-table: onenul.csv: it holds NUL bytes (at byte 41), so it is no text file\n"},
         {"garbage", "$TABLE import names.nam garbage.csv", 10,
