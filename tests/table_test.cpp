@@ -1968,14 +1968,22 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
 }
 
 TEST(TableProgramOnLinux, ClosedStandardInputIsNoFault) {
-    // Started with standard input closed, the file made for the output may
-    // get descriptor 0, which is as good as any other.
+    // Started with standard input closed, the file made for the output, or
+    // the workbook's temporary file, may get descriptor 0, which is as good
+    // as any other.
     TempDir dir;
     makesamplegame(dir);
-    MeasuredRun run = measured(dir, "$TABLE export -o out.csv names.nam <&-");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(std::filesystem::exists(dir / "out.csv"));
+    std::vector<std::pair<std::string, std::string>> commands{
+        {"$TABLE export -o out.csv names.nam <&-", "out.csv"}};
+    if (runtable(dir, {"export", "--xlsx", samplenamefilename}).err.find("built without") ==
+        std::string::npos)
+        commands.push_back({"$TABLE export --xlsx names.nam <&- > out.xlsx", "out.xlsx"});
+    for (const auto& [command, output] : commands) {
+        MeasuredRun run = measured(dir, command);
+        EXPECT_EQ(run.status, 0) << command << run.err;
+        EXPECT_EQ(run.err, "") << command;
+        EXPECT_GT(std::filesystem::file_size(dir / output), 0u) << command;
+    }
 }
 
 TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
