@@ -595,6 +595,18 @@ remember)
     [ "${width}x$height" = 640x480 ] || fail "out of full screen at ${width}x$height, not 640x480"
     closewindow
     waitexit 10
+    # A state directory that is not absolute is ignored: the state is kept
+    # under HOME instead.
+    mkdir -p "$work/home"
+    (cd "$work/elsewhere" && XDG_STATE_HOME=state HOME=$work/home exec "$pado" \
+        --choose "$work/second/names.nam") >"$work/real.out" 2>"$work/real.err" &
+    app=$!
+    findwindow 20
+    closewindow
+    waitexit 10
+    grep -qx "game $work/second/names.nam" "$work/home/.local/state/pado/state" ||
+        fail "the game is not remembered under HOME: $(ls -R "$work/home")"
+    [ ! -e "$work/elsewhere/state" ] || fail "the state went to a relative directory"
     ;;
 ctrl-o)
     "$mkgame" "$work/second" first
