@@ -2053,23 +2053,32 @@ MeasuredRun probed(const TempDir& dir, const std::string& settings, const std::s
 }
 
 // A settings file of a known size that ends before its records do (cut
-// short after the size was looked at) stops either command with code 8 and
-// its own message, and nothing is written.
-TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyIsTold) {
+// short after the size was looked at), or fails to be read, stops either
+// command with code 8 and its own message, and nothing is written.
+TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyOrFailsIsTold) {
+    const struct {
+        const char* probe;
+        const char* err;
+    } cases[] = {
+        {"PADO_PROBE_ENDS_EARLY=pado.dta",
+         "pado-table: cannot read DIR/pado.dta: it ended early\n"},
+        {"PADO_PROBE_READ_FAILS=pado.dta",
+         "pado-table: cannot read DIR/pado.dta: Input/output error\n"},
+    };
     for (int32_t size : {format100size, format130size}) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
         writebytes(dir / "pado.dta", std::vector<uint8_t>(static_cast<std::size_t>(size), 3));
         const SavedFiles before(dir);
-        for (const char* command : {"export names.nam", "import names.nam table.csv"}) {
-            MeasuredRun run = probed(dir, "PADO_PROBE_ENDS_EARLY=pado.dta", command);
-            EXPECT_EQ(run.status, 8) << size << " " << command;
-            EXPECT_EQ(run.out, "") << size << " " << command;
-            EXPECT_TRUE(
-                sameindir(run.err, "pado-table: cannot read DIR/pado.dta: it ended early\n", dir))
-                << size << " " << command;
-        }
+        for (const auto& c : cases)
+            for (const char* command : {"export names.nam", "import names.nam table.csv"}) {
+                MeasuredRun run = probed(dir, c.probe, command);
+                EXPECT_EQ(run.status, 8) << size << " " << c.probe << " " << command;
+                EXPECT_EQ(run.out, "") << size << " " << c.probe << " " << command;
+                EXPECT_TRUE(sameindir(run.err, c.err, dir))
+                    << size << " " << c.probe << " " << command << run.err;
+            }
         EXPECT_TRUE(SavedFiles(dir) == before) << size;
     }
 }
@@ -2100,21 +2109,45 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
     }
 }
 
-// gp.exe cut short after its size was looked at stops either command with
-// code 3, told as such, and nothing is written.
-TEST(TableProgramOnLinux, AGameThatEndsEarlyIsTold) {
+// gp.exe cut short after its size was looked at, or failing to be read or
+// positioned in, stops either command with the load's code, told as such;
+// so does a name file or an input that fails to be read. Nothing is written.
+TEST(TableProgramOnLinux, AFileThatEndsEarlyOrFailsIsTold) {
     TempDir dir;
     makesamplegame(dir);
     writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
-    for (const char* command : {"export names.nam", "import names.nam table.csv"}) {
-        MeasuredRun run = probed(dir, "PADO_PROBE_ENDS_EARLY=gp.exe", command);
-        EXPECT_EQ(run.status, 3) << command;
-        EXPECT_EQ(run.out, "") << command;
-        EXPECT_TRUE(sameindir(
-            run.err, "pado-table: cannot read DIR/gp.exe: it ends before its tables\n", dir))
-            << command << run.err;
-    }
+    const std::vector<std::string> both{"export names.nam", "import names.nam table.csv"};
+    const struct {
+        const char* probe;
+        std::vector<std::string> commands;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"PADO_PROBE_ENDS_EARLY=gp.exe", both, 3,
+         "pado-table: cannot read DIR/gp.exe: it ends before its tables\n"},
+        {"PADO_PROBE_READ_FAILS=gp.exe", both, 3,
+         "pado-table: cannot read DIR/gp.exe: Input/output error\n"},
+        {"PADO_PROBE_SEEK_FAILS=gp.exe", both, 2,
+         "pado-table: cannot read DIR/gp.exe: positioning in it failed\n"},
+        {"PADO_PROBE_READ_FAILS=names.nam", both, 7,
+         "pado-table: cannot read the names from DIR/names.nam: a read failed\n"},
+        {"PADO_PROBE_READ_FAILS=table.csv",
+         {"import names.nam table.csv"},
+         10,
+         "pado-table: cannot read table.csv: Input/output error\n"},
+        {"PADO_PROBE_READ_FAILS=table.csv",
+         {"import names.nam - < table.csv"},
+         10,
+         "pado-table: cannot read (standard input): Input/output error\n"},
+    };
+    for (const auto& c : cases)
+        for (const std::string& command : c.commands) {
+            MeasuredRun run = probed(dir, c.probe, command);
+            EXPECT_EQ(run.status, c.status) << c.probe << " " << command;
+            EXPECT_EQ(run.out, "") << c.probe << " " << command;
+            EXPECT_TRUE(sameindir(run.err, c.err, dir)) << c.probe << " " << command << run.err;
+        }
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
 }

@@ -4,6 +4,10 @@
 //   PADO_PROBE_ENDS_EARLY=NAME   every read of a file named NAME (its last
 //                                path part) finds its end, as a file cut
 //                                short after it was looked at would
+//   PADO_PROBE_READ_FAILS=NAME   every read of a file named NAME fails
+//                                with EIO, as on a failing disk
+//   PADO_PROBE_SEEK_FAILS=NAME   every seek in a file named NAME fails
+//                                with EIO
 //   PADO_PROBE_FULL=NAME         every write to a file named NAME fails
 //                                with ENOSPC, as on a full disk
 //   PADO_PROBE_NEW_LIMIT=BYTES   every operator new of more than BYTES
@@ -62,6 +66,16 @@ bool endsearly(std::FILE* stream) {
     return names("PADO_PROBE_ENDS_EARLY", stream);
 }
 
+// A read that fails as the C library reports a failed read: the stream's
+// error indicator set, errno telling why.
+bool readfails(std::FILE* stream) {
+    if (!names("PADO_PROBE_READ_FAILS", stream))
+        return false;
+    stream->_flags |= _IO_ERR_SEEN;
+    errno = EIO;
+    return true;
+}
+
 void say(const std::string& line) {
     std::string text = "probe: " + line + "\n";
     if (write(2, text.data(), text.size()) < 0)
@@ -106,7 +120,7 @@ __attribute__((destructor)) void tellopenfiles() {
 extern "C" size_t fread(void* buffer, size_t size, size_t count, std::FILE* stream) {
     using Read = size_t (*)(void*, size_t, size_t, std::FILE*);
     static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "fread"));
-    return endsearly(stream) ? 0 : real(buffer, size, count, stream);
+    return endsearly(stream) || readfails(stream) ? 0 : real(buffer, size, count, stream);
 }
 
 // The checked form that a build with _FORTIFY_SOURCE calls where it knows the
@@ -115,7 +129,29 @@ extern "C" size_t __fread_chk(void* buffer, size_t buffersize, size_t size, size
                               std::FILE* stream) {
     using Read = size_t (*)(void*, size_t, size_t, size_t, std::FILE*);
     static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "__fread_chk"));
-    return endsearly(stream) ? 0 : real(buffer, buffersize, size, count, stream);
+    return endsearly(stream) || readfails(stream) ? 0
+                                                  : real(buffer, buffersize, size, count, stream);
+}
+
+extern "C" int fseeko(std::FILE* stream, off_t offset, int whence) {
+    using Seek = int (*)(std::FILE*, off_t, int);
+    static Seek real = reinterpret_cast<Seek>(dlsym(RTLD_NEXT, "fseeko"));
+    if (names("PADO_PROBE_SEEK_FAILS", stream)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(stream, offset, whence);
+}
+
+// The name fseeko has where off_t is made 64 bits wide on request.
+extern "C" int fseeko64(std::FILE* stream, off64_t offset, int whence) {
+    using Seek = int (*)(std::FILE*, off64_t, int);
+    static Seek real = reinterpret_cast<Seek>(dlsym(RTLD_NEXT, "fseeko64"));
+    if (names("PADO_PROBE_SEEK_FAILS", stream)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(stream, offset, whence);
 }
 
 extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FILE* stream) {
