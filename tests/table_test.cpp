@@ -891,9 +891,9 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
             text += row + "\n";
         return text;
     };
-    auto without = [&](int line) {
+    auto without = [&](int line, int count = 1) {
         std::vector<std::string> rows = original;
-        rows.erase(rows.begin() + line - 1);
+        rows.erase(rows.begin() + line - 1, rows.begin() + line - 1 + count);
         return join(rows);
     };
     auto with = [&](int line, const std::string& from, const std::string& to) {
@@ -920,6 +920,11 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
     } cases[] = {
         {"missing team", without(5), 10, {"bad.csv:20: no row for team 4\n"}},
         {"missing first team", without(2), 10, {"bad.csv:20: no row for team 1\n"}},
+        {"two teams missing together", without(5, 2), 10, {"bad.csv:19: no rows for teams 4, 5\n"}},
+        {"three teams missing together",
+         without(5, 3),
+         10,
+         {"bad.csv:18: no rows for teams 4..6\n"}},
         {"repeated team",
          with(5, "4,Orbis", "2,Orbis"),
          10,
@@ -967,6 +972,16 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          10,
          {"bad.csv:7: text after the closing quote of a field\n",
           "bad.csv:21: no row for team 6\n"}},
+        {"bad quoting in the header",
+         with(1, "team,", "\"team\"x,"),
+         10,
+         {"bad.csv:1: text after the closing quote of a field\n"}},
+        {"a header of one field that is no UTF-8",
+         "\xE9quipe\n" + join(std::vector<std::string>(original.begin() + 1, original.end())),
+         10,
+         {"bad.csv:1: unknown column \"\\xE9quipe\"\n",
+          "bad.csv:1: no column \"team\"; the line is no UTF-8 text (save the file as UTF-8 or "
+          "UTF-16)\n"}},
         {"several at once",
          with(2, ",7,", ",x,") + "junk\n",
          10,
