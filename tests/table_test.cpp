@@ -1565,6 +1565,36 @@ TEST(TableProgram, ExportToAFileAndForExcel) {
     EXPECT_EQ(files, 5u);
 }
 
+// An output path that can take no file is told with its reason, and no
+// file is made for it.
+TEST(TableProgramOnLinux, AnOutputPathThatTakesNoFileIsTold) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "season.csv", "old");
+    std::filesystem::create_symlink("missing.csv", dir / "dangling.csv");
+    std::filesystem::create_symlink("loop.csv", dir / "loop.csv");
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"dangling.csv", "it is a symbolic link to a file that does not exist"},
+        {"season.csv/inside.csv", "Not a directory"},
+        {"loop.csv", "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runtable(dir, {"export", "-o", c.path, samplenamefilename});
+        EXPECT_EQ(run.status, 12) << c.path;
+        EXPECT_EQ(run.err,
+                  std::string("pado-table: cannot write ") + c.path + ": " + c.reason + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.csv"));
+    EXPECT_EQ(readtext(dir / "season.csv"), "old");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path))
+        ++files;
+    EXPECT_EQ(files, 5u);
+}
+
 TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
     TempDir dir;
     makesamplegame(dir);
