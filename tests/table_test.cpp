@@ -962,6 +962,10 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          with(3, ",22,", ",2x,"),
          10,
          {"bad.csv:3: q1 of team 2: \"2x\" is not a number\n"}},
+        {"line ends in a number",
+         with(3, "2,Vantor GP,692,", "2,Vantor GP,\"6\r\n9\n2\","),
+         10,
+         {"bad.csv:3: performance of team 2: \"6\\r\\n9\\n2\" is not a number\n"}},
         {"empty number",
          with(3, ",22,", ",,"),
          10,
@@ -1757,6 +1761,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
             fiveeighths[at + nul] = '\0';
     justunder = fiveeighths;
     justunder[38] = 'a';
+    writetext(dir / "utf32le.csv", std::string("\xFF\xFE\0\0t\0\0\0", 8));
+    writetext(dir / "utf32be.csv", std::string("\0\0\xFE\xFF\0\0\0t", 8));
     writetext(dir / "fiveeighths.csv", fiveeighths);
     writetext(dir / "justunder.csv", justunder);
     std::string garbage;
@@ -1806,6 +1812,10 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "$TABLE import names.nam quarter.csv", 10,
          "pado-table: quarter.csv: it holds NUL bytes as UTF-16 does, but has no byte order mark; "
          "save it as UTF-8, or as UTF-16 with a byte order mark\n"},
+        {"UTF-32, little-endian", "$TABLE import names.nam utf32le.csv", 10,
+         "pado-table: utf32le.csv: it is in UTF-32; save it as UTF-8 (or UTF-16)\n"},
+        {"UTF-32, big-endian", "$TABLE import names.nam utf32be.csv", 10,
+         "pado-table: utf32be.csv: it is in UTF-32; save it as UTF-8 (or UTF-16)\n"},
         {"UTF-32 without its mark, five NULs in eight bytes",
          "$TABLE import names.nam fiveeighths.csv", 10,
          "pado-table: fiveeighths.csv: it holds NUL bytes as UTF-32 does; save it as UTF-8 (or "
