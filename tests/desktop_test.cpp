@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -150,20 +156,36 @@ TEST(DesktopState, ADamagedFileIsIgnoredWhole) {
     EXPECT_TRUE(readdesktopstate("").games.empty());
 }
 
+// A write that fails (here past a file size limit, which holds for root
+// too), or a rename onto a directory, keeps the old state and leaves no
+// file of its own.
 TEST(DesktopState, AFailedWriteLeavesTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only directory";
     TempDir dir;
     std::string path = dir / "state";
     DesktopState state;
     addrecentgame(state, "/g/names.nam");
     ASSERT_TRUE(writedesktopstate(path, state));
-    std::string before = readtext(path);
-    ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
+    const std::string before = readtext(path);
     addrecentgame(state, "/h/names.nam");
-    EXPECT_FALSE(writedesktopstate(path, state));
-    ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4, 4};
+        _exit(setrlimit(RLIMIT_FSIZE, &limit) != 0 ? 2 : writedesktopstate(path, state) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(readtext(path), before);
+    std::filesystem::create_directories(dir / "taken/state/inside");
+    EXPECT_FALSE(writedesktopstate(dir / "taken/state", state));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                            std::filesystem::directory_iterator()),
+              2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "taken"),
+                            std::filesystem::directory_iterator()),
+              1);
     EXPECT_FALSE(writedesktopstate("", state));
 }
 
