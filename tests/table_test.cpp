@@ -2536,6 +2536,17 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                     "is missing\n"},
         {"badcrc", "pado-table: bad.xlsx: its part xl/worksheets/sheet1.xml cannot be read (CRC "
                    "error)\n"},
+        {"nosheets", "pado-table: bad.xlsx: the workbook has no sheet\n"},
+        // A cell reference that names no cell is as none: the cell follows
+        // the one before.
+        {"badref", "bad.xlsx:teams!A1: unknown column \"1\"\nbad.xlsx:teams, row 1: no column "
+                   "\"team\"\n"},
+        {"odslocked", "pado-table: bad.xlsx: it is an encrypted workbook (or an old .xls file): "
+                      "save it without a password as .xlsx or .ods, or as CSV\n"},
+        // Paragraphs of a cell are its lines, and a line end in a value a space.
+        {"odslines", "bad.xlsx:teams!C2: performance of team 1: \"6 92\" is not a number\n"
+                     "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was "
+                     "684)\n"},
     };
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     for (const auto& c : cases) {

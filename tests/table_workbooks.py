@@ -11,6 +11,8 @@
   ods         TABLE.csv as an .ods of table "teams", with repeated empty
               cells and rows as LibreOffice writes them
   odsbare     the same without its mimetype entry
+  odslines    the same, team 1's performance in two paragraphs, "6" and "92"
+  odslocked   the same, its manifest naming encryption data
   bomb        an .xlsx whose workbook part unpacks to 100 MiB
   overbyone   an .xlsx whose workbook part unpacks to 16 MiB and one byte
   truncated   the first half of TABLE.csv's .xlsx
@@ -21,6 +23,8 @@
   pastcell    an .xlsx with a value in cell XFD1
   notxml      an .xlsx whose sheet part is no well-formed XML
   nosheet     TABLE.csv's .xlsx without its sheet part
+  nosheets    TABLE.csv's .xlsx whose workbook lists no sheet
+  badref      an .xlsx with a value in cell A0
   badcrc      TABLE.csv's .xlsx stored uncompressed, one byte of its sheet
               changed after its checksum was taken
   hugerepeat  an .ods of 20,000,000 repeated empty rows, then a value
@@ -88,7 +92,7 @@ def sheet_xml(rows, references=True):
     return xml
 
 
-def ods(out, rows, before="", mimetype=True):
+def ods(out, rows, before="", mimetype=True, manifest=None):
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
@@ -100,8 +104,11 @@ def ods(out, rows, before="", mimetype=True):
                 body += (f'<table:table-cell office:value-type="float" office:value="{value}">'
                          f"<text:p>{value}</text:p></table:table-cell>")
             else:
-                body += (f'<table:table-cell office:value-type="string"><text:p>{escape(value)}'
-                         "</text:p></table:table-cell>")
+                # A line end starts a paragraph, as LibreOffice keeps it.
+                paragraphs = "".join(f"<text:p>{escape(line)}</text:p>"
+                                     for line in value.split("\n"))
+                body += (f'<table:table-cell office:value-type="string">{paragraphs}'
+                         "</table:table-cell>")
         body += '<table:table-cell table:number-columns-repeated="1000"/></table:table-row>'
     body = before + body
     body += ('<table:table-row table:number-rows-repeated="1048000">'
@@ -109,6 +116,8 @@ def ods(out, rows, before="", mimetype=True):
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         if mimetype:
             z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+        if manifest is not None:
+            z.writestr("META-INF/manifest.xml", manifest)
         z.writestr("content.xml", f"<office:document-content {ns}><office:body>"
                    f'<office:spreadsheet><table:table table:name="teams">{body}'
                    "</table:table></office:spreadsheet></office:body></office:document-content>")
@@ -132,6 +141,14 @@ def main():
     elif kind == "odsbare":
         # No mimetype entry: the content is the archive's first entry.
         ods(out, rows, mimetype=False)
+    elif kind == "odslines":
+        rows[1][rows[0].index("performance")] = "6\n92"
+        ods(out, rows)
+    elif kind == "odslocked":
+        ods(out, rows, manifest='<manifest:manifest xmlns:manifest="urn:oasis:names:tc:'
+            'opendocument:xmlns:manifest:1.0"><manifest:file-entry manifest:full-path='
+            '"content.xml"><manifest:encryption-data/></manifest:file-entry>'
+            "</manifest:manifest>")
     elif kind == "bomb":
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("xl/workbook.xml", " " * (100 * 1024 * 1024))
@@ -162,6 +179,10 @@ def main():
             for item in source.infolist():
                 if item.filename != "xl/worksheets/sheet1.xml":
                     z.writestr(item, source.read(item))
+    elif kind == "nosheets":
+        xlsx(out, sheet_xml(rows), workbook=f'<workbook xmlns="{MAIN}"><sheets/></workbook>')
+    elif kind == "badref":
+        xlsx(out, '<row r="1"><c r="A0"><v>1</v></c></row>')
     elif kind == "badcrc":
         # The parts stored as they are, one byte of the sheet changed after
         # its checksum was taken.
