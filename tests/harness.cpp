@@ -104,6 +104,12 @@ RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const
             _exit(121);
         if (options.silentinput ? dup2(input[0], 0) < 0 : !freopen("/dev/null", "r", stdin))
             _exit(121);
+        for (const std::string& setting : options.environment) {
+            std::size_t equals = setting.find('=');
+            if (equals == std::string::npos ||
+                setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0)
+                _exit(124);
+        }
         if (options.withoutdisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

@@ -69,6 +69,8 @@ struct RunOptions {
     bool silentinput = false;
     // Seconds it may take; one that takes longer hangs, and ends the test.
     int deadline_s = 60;
+    // NAME=VALUE settings added to the program's environment.
+    std::vector<std::string> environment{};
 };
 
 // Runs command in dir with its standard output and error captured into

@@ -3,10 +3,12 @@
 
 #include "core/startup.h"
 #include "files/fileio.h"
+#include "files/settings.h"
 #include "screen/headless.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -47,6 +49,41 @@ TEST(Startup, MissingGameEndsWithCodeOne) {
     RunResult run = runheadless(dir, pressexit, {"names.nam"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, std::string(banner) + "Believe it.\nCan't open file gp.exe\n");
+}
+
+// A game (read for its table when there are no settings) or a settings
+// file that fails to be read or positioned in, or a name file that fails to
+// be read, ends the program with that failure's code and line, and the file
+// it was reading closed.
+TEST(StartupOnLinux, AFileThatFailsToBeReadEndsWithItsCode) {
+    const struct {
+        const char* probe;
+        bool settings;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"PADO_PROBE_SEEK_FAILS=gp.exe", false, 2, "Error reading file gp.exe\n"},
+        {"PADO_PROBE_READ_FAILS=gp.exe", false, 3, "Error reading file gp.exe\n"},
+        {"PADO_PROBE_READ_FAILS=names.nam", false, 7, "Error reading file names.nam\n"},
+        {"PADO_PROBE_READ_FAILS=pado.dta", true, 8, "Error reading file pado.dta\n"},
+    };
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        if (c.settings)
+            writebytes(dir / "pado.dta", std::vector<uint8_t>(format130size, 3));
+        RunOptions options;
+        options.environment = {"LD_PRELOAD=" PADO_FILEPROBE, c.probe, "PADO_PROBE_OPEN_AT_EXIT=1",
+                               std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                   ":verify_asan_link_order=0"};
+        RunResult run = runheadless(dir, pressexit, {"names.nam"}, options);
+        EXPECT_EQ(run.status, c.status) << c.probe;
+        EXPECT_EQ(run.out, std::string(banner) + "Believe it.\n" + c.line) << c.probe;
+        // Open are the scripted backend's trace and the handle on gp.exe
+        // that holds the save lock until the process ends.
+        EXPECT_EQ(run.err, "probe: exit\nprobe: open trace\nprobe: open gp.exe\n") << c.probe;
+    }
 }
 
 // Started from the desktop, a failure at start-up is also shown in a message
