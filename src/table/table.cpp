@@ -238,7 +238,8 @@ bool validutf8(std::string_view text) {
                 return false;
         // No overlong forms, surrogates or code points past U+10FFFF: such
         // bytes are no UTF-8 a program writes, so the name is Windows-1252.
-        auto second = static_cast<uint8_t>(text[at + 1]);
+        // Only a sequence of more than one byte has a second to look at.
+        auto second = length > 1 ? static_cast<uint8_t>(text[at + 1]) : 0;
         if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
             (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
             return false;
