@@ -160,9 +160,14 @@ bool inside(const Shape& shape, double x, double y) {
         if (x < p[0].x || x > p[1].x || y < p[0].y || y > p[1].y)
             return false;
         // Within a corner's square, only the quarter circle counts.
+        // Not std::clamp: where a box is narrower than its two corners the
+        // bounds cross, and then the right (bottom) one wins.
         double r = shape.radius;
-        double cx = std::clamp(x, p[0].x + r, p[1].x - r);
-        double cy = std::clamp(y, p[0].y + r, p[1].y - r);
+        auto nearest = [](double v, double low, double high) {
+            return std::min(std::max(v, low), high);
+        };
+        double cx = nearest(x, p[0].x + r, p[1].x - r);
+        double cy = nearest(y, p[0].y + r, p[1].y - r);
         return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
     }
     case Form::polygon: {
