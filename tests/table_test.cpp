@@ -2258,7 +2258,9 @@ TEST(TableProgramOnLinux, TheBackupIsNamedWhereRenamesCannotRefuseToReplace) {
 }
 
 // A save that another program holds the lock of (the system's lock on
-// gp.exe) is not made: code 14, and both files stay as they are.
+// gp.exe) is not made: code 14, and both files stay as they are. So too
+// with standard input closed, where the handle that takes the lock gets
+// descriptor 0.
 TEST(TableProgramOnLinux, ASaveWhileAnotherSaveHoldsTheLockIsBusy) {
     TempDir dir;
     makesamplegame(dir);
@@ -2268,12 +2270,15 @@ TEST(TableProgramOnLinux, ASaveWhileAnotherSaveHoldsTheLockIsBusy) {
     int held = open((dir / "gp.exe").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    RunResult run = runtable(dir, {"import", samplenamefilename, "plain.csv"});
+    for (const char* input : {"", " <&-"}) {
+        MeasuredRun run = measured(dir, std::string("$TABLE import names.nam plain.csv") + input);
+        EXPECT_EQ(run.status, 14) << input;
+        EXPECT_EQ(run.err,
+                  "pado-table: another save is in progress; try again when it has ended\n");
+        EXPECT_TRUE(SavedFiles(dir) == before) << input;
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << input;
+    }
     close(held);
-    EXPECT_EQ(run.status, 14);
-    EXPECT_EQ(run.err, "pado-table: another save is in progress; try again when it has ended\n");
-    EXPECT_TRUE(SavedFiles(dir) == before);
-    EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
 }
 
 // Memory that runs out is told, with code 13, and nothing is written.
