@@ -1033,6 +1033,12 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
           "comma, in a file whose fields are separated by commas: save it with semicolons as "
           "the separator, or without decimals)\n",
           "bad.csv:7: performance of team 6: \"190,00\" is not a number\n"}},
+        {"an index over a single row",
+         join({prefixed()[0], prefixed()[1]}),
+         10,
+         {"bad.csv:1: warning: the first column has no name and holds 1..1 (a row index, as "
+          "pandas writes one): it is ignored\n",
+          "bad.csv:2: no rows for teams 2..20\n"}},
         {"an unnamed first column that is no index",
          join(replaceinline(prefixed(), 4, "3,3,", "7,3,")),
          10,
