@@ -18,7 +18,9 @@
 #                and the file it answers (through a link whose name its
 #                address escapes) opens the editor; the next start
 #                asks it to open in that file's directory, and follows its
-#                answer on a request path the portal chose
+#                answer on a request path the portal chose; a third start,
+#                cancelled, opens nothing though the portal names the file,
+#                nor a fourth, answered with a web address
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
@@ -333,6 +335,15 @@ filters [('Name files (*.nam)', [(0, '*.nam'), (0, '*.NAM'), (0, '*.Nam')]), ('A
     closewindow
     waitexit 10
     [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # The third dialog is cancelled, though the portal names the file, and
+    # the fourth answers a web address: pado ends without opening anything.
+    for answer in 3 4; do
+        startchoose
+        waitexit 20
+        [ "$appstatus" = 0 ] || fail "status $appstatus after answer $answer"
+        [ "$(grep -c '^Choose' "$work/portal.log")" = $answer ] ||
+            fail "the portal was asked: $(cat "$work/portal.log")"
+    done
     unchanged
     ;;
 choose)

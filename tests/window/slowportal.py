@@ -3,7 +3,9 @@
 before it takes its bus name, then answers every OpenFile with CHOSEN (the
 first on the request path its handle token names, later ones on a path of
 its own) and writes the dialog's title, its filters and the folder it was
-asked to open in to LOG. The first answer comes before the call's reply.
+asked to open in to LOG. The third answer is a cancellation that names
+CHOSEN all the same, which is no choice; the fourth names a web address,
+which is no file. The first answer comes before the call's reply.
 Before each answer it sends the caller a cancellation of another request,
 as a portal serving several does, which the caller must not take for its
 own. Answers go to the bus as a whole, so the caller sees them only through
@@ -55,13 +57,16 @@ def call(connection, sender, path, interface, method, arguments, invocation):
     handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
         sender[1:].replace(".", "_"), token)
     uri = "file://" + urllib.parse.quote(chosen)
+    if answered == 4:
+        uri = "https://example.org/" + urllib.parse.quote(chosen)
     results = {"uris": GLib.Variant("as", [uri])}
+    response = 1 if answered == 3 else 0
 
     # Sent to no one in particular, as a portal's request object sends it: the
     # bus hands it only to those who asked for it by a match rule.
     def answer():
         connection.emit_signal(None, handle, "org.freedesktop.portal.Request", "Response",
-                               GLib.Variant("(ua{sv})", (0, results)))
+                               GLib.Variant("(ua{sv})", (response, results)))
         return False
 
     # On the path the token names, the answer may come before the call's
