@@ -76,6 +76,14 @@ bool readfails(std::FILE* stream) {
     return true;
 }
 
+// A seek that fails as the C library reports one: -1, errno telling why.
+bool seekfails(std::FILE* stream) {
+    if (!names("PADO_PROBE_SEEK_FAILS", stream))
+        return false;
+    errno = EIO;
+    return true;
+}
+
 void say(const std::string& line) {
     std::string text = "probe: " + line + "\n";
     if (write(2, text.data(), text.size()) < 0)
@@ -136,22 +144,14 @@ extern "C" size_t __fread_chk(void* buffer, size_t buffersize, size_t size, size
 extern "C" int fseeko(std::FILE* stream, off_t offset, int whence) {
     using Seek = int (*)(std::FILE*, off_t, int);
     static Seek real = reinterpret_cast<Seek>(dlsym(RTLD_NEXT, "fseeko"));
-    if (names("PADO_PROBE_SEEK_FAILS", stream)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(stream, offset, whence);
+    return seekfails(stream) ? -1 : real(stream, offset, whence);
 }
 
 // The name fseeko has where off_t is made 64 bits wide on request.
 extern "C" int fseeko64(std::FILE* stream, off64_t offset, int whence) {
     using Seek = int (*)(std::FILE*, off64_t, int);
     static Seek real = reinterpret_cast<Seek>(dlsym(RTLD_NEXT, "fseeko64"));
-    if (names("PADO_PROBE_SEEK_FAILS", stream)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(stream, offset, whence);
+    return seekfails(stream) ? -1 : real(stream, offset, whence);
 }
 
 extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FILE* stream) {
