@@ -75,8 +75,9 @@ TEST(StartupOnLinux, AFileThatFailsToBeReadEndsWithItsCode) {
             writebytes(dir / "pado.dta", std::vector<uint8_t>(format130size, 3));
         RunOptions options;
         options.environment = {"LD_PRELOAD=" PADO_FILEPROBE, c.probe, "PADO_PROBE_OPEN_AT_EXIT=1",
-                               std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                                   ":verify_asan_link_order=0"};
+                               std::string("ASAN_OPTIONS=") +
+                                   (asan && *asan ? std::string(asan) + ":" : "") +
+                                   "verify_asan_link_order=0"};
         RunResult run = runheadless(dir, pressexit, {"names.nam"}, options);
         EXPECT_EQ(run.status, c.status) << c.probe;
         EXPECT_EQ(run.out, std::string(banner) + "Believe it.\n" + c.line) << c.probe;

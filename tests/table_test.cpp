@@ -2028,6 +2028,12 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
     }
 }
 
+// Whether this pado-table makes workbooks (it is built with libxlsxwriter).
+bool makesworkbooks(const TempDir& dir) {
+    return runtable(dir, {"export", "--xlsx", samplenamefilename}).err.find("built without") ==
+           std::string::npos;
+}
+
 TEST(TableProgramOnLinux, ClosedStandardInputIsNoFault) {
     // Started with standard input closed, the file made for the output, or
     // the workbook's temporary file, may get descriptor 0, which is as good
@@ -2036,8 +2042,7 @@ TEST(TableProgramOnLinux, ClosedStandardInputIsNoFault) {
     makesamplegame(dir);
     std::vector<std::pair<std::string, std::string>> commands{
         {"$TABLE export -o out.csv names.nam <&-", "out.csv"}};
-    if (runtable(dir, {"export", "--xlsx", samplenamefilename}).err.find("built without") ==
-        std::string::npos)
+    if (makesworkbooks(dir))
         commands.push_back({"$TABLE export --xlsx names.nam <&- > out.xlsx", "out.xlsx"});
     for (const auto& [command, output] : commands) {
         MeasuredRun run = measured(dir, command);
@@ -2279,8 +2284,8 @@ TEST(TableProgramOnLinux, ASaveWhileAnotherSaveHoldsTheLockIsBusy) {
     for (const char* input : {"", " <&-"}) {
         MeasuredRun run = measured(dir, std::string("$TABLE import names.nam plain.csv") + input);
         EXPECT_EQ(run.status, 14) << input;
-        EXPECT_EQ(run.err,
-                  "pado-table: another save is in progress; try again when it has ended\n");
+        EXPECT_EQ(run.err, "pado-table: another save is in progress; try again when it has ended\n")
+            << input;
         EXPECT_TRUE(SavedFiles(dir) == before) << input;
         EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << input;
     }
@@ -2313,8 +2318,7 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
                                       "import --dry-run names.nam - < table.csv",
                                       "import names.nam table.csv"};
     // The workbook's temporary file too, where pado-table makes workbooks.
-    if (runtable(dir, {"export", "--xlsx", samplenamefilename}).err.find("built without") ==
-        std::string::npos)
+    if (makesworkbooks(dir))
         commands.push_back("export -o season.xlsx names.nam");
     for (const std::string& command : commands) {
         MeasuredRun run = probed(dir, "PADO_PROBE_OPEN_AT_EXIT=1", command);
