@@ -2182,6 +2182,8 @@ TEST(TableProgramOnLinux, AFileThatEndsEarlyOrFailsIsTold) {
     TempDir dir;
     makesamplegame(dir);
     writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    writetext(dir / "large.csv", "");
+    std::filesystem::resize_file(dir / "large.csv", 2 << 20);
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     const std::vector<std::string> both{"export names.nam", "import names.nam table.csv"};
     const struct {
@@ -2206,6 +2208,11 @@ TEST(TableProgramOnLinux, AFileThatEndsEarlyOrFailsIsTold) {
          {"import names.nam - < table.csv"},
          10,
          "pado-table: cannot read (standard input): Input/output error\n"},
+        // A file over the limit is refused by its size, before any read.
+        {"PADO_PROBE_READ_FAILS=large.csv",
+         {"import names.nam large.csv"},
+         10,
+         "pado-table: large.csv is larger than any team table (more than 1 MiB)\n"},
     };
     for (const auto& c : cases)
         for (const std::string& command : c.commands) {
