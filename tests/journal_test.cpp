@@ -729,6 +729,36 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     }
 }
 
+// Something under the journal's name that cannot be read as a file (a
+// directory, a link to nothing or to itself, a FIFO) may be what an
+// unfinished save left: it is left alone, and no save is made past it.
+TEST_F(Journaled, AJournalThatIsNoFileIsLeftAloneAndStopsTheSave) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a link to nothing", [](const fs::path& at) { fs::create_symlink("nothing", at); }},
+        {"a link to itself", [](const fs::path& at) { fs::create_symlink("pado.jnl", at); }},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        prepare(State::later);
+        c.make(dir / "pado.jnl");
+        RunResult run = runheadless(dir, saveandleave, {"names.nam"});
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(
+            titles(run.trace),
+            (std::vector<std::string>{
+                notfitting, "PADO - not saved: pado.jnl from an unfinished save is in the way"}))
+            << c.what << run.trace;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << c.what;
+        EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings) << c.what;
+        EXPECT_TRUE(fs::is_symlink(dir / "pado.jnl") || fs::exists(dir / "pado.jnl")) << c.what;
+        fs::remove(dir / "pado.jnl");
+    }
+}
+
 // A file of 64 GiB under the journal's name, nearly all of it a hole, is left
 // alone at once: never read into memory.
 TEST_F(Journaled, AnOversizedJournalIsNeverRead) {
