@@ -8,6 +8,7 @@
               one byte, so that its last read is of a single byte
   norefs      the same without cell or row references
   absolute    the same, its sheet part named from the archive's root
+  othercase   the same, its sheet part named in other letter cases
   ods         TABLE.csv as an .ods of table "teams", with repeated empty
               cells and rows as LibreOffice writes them
   odsbare     the same without its mimetype entry
@@ -136,6 +137,9 @@ def main():
     elif kind == "absolute":
         # The sheet named from the archive's root, as openpyxl writes it.
         xlsx(out, sheet_xml(rows), target="/xl/worksheets/sheet1.xml")
+    elif kind == "othercase":
+        # Part names compare without case: this names the same part.
+        xlsx(out, sheet_xml(rows), target="WorkSheets/Sheet1.XML")
     elif kind == "ods":
         ods(out, rows)
     elif kind == "odsbare":

@@ -30,7 +30,10 @@ struct Archive {
 // One part's bytes, never more than largestpart. False with problem; a part
 // that is not there is false with problem empty.
 bool readpart(Archive& archive, const std::string& name, std::string& bytes, std::string& problem) {
-    zip_int64_t index = zip_name_locate(archive.zip, name.c_str(), 0);
+    // A workbook's package names its parts without regard to case (a
+    // relationship may name "Sheet1.xml" for "sheet1.xml"), so they are
+    // looked up that way.
+    zip_int64_t index = zip_name_locate(archive.zip, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
         return false;
     zip_stat_t facts;
@@ -396,9 +399,9 @@ bool readspreadsheet(std::string_view bytes, SheetRows& sheet, std::string& prob
     }
     zip_error_fini(&error);
     bool read = false;
-    if (zip_name_locate(archive.zip, "xl/workbook.xml", 0) >= 0)
+    if (zip_name_locate(archive.zip, "xl/workbook.xml", ZIP_FL_NOCASE) >= 0)
         read = readxlsx(archive, sheet, problem);
-    else if (zip_name_locate(archive.zip, "content.xml", 0) >= 0)
+    else if (zip_name_locate(archive.zip, "content.xml", ZIP_FL_NOCASE) >= 0)
         read = readods(archive, sheet, problem);
     else
         problem = "it is a ZIP archive, but no workbook (.xlsx) or OpenDocument spreadsheet (.ods)";
