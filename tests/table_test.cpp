@@ -1787,6 +1787,10 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     writetext(dir / "pipes.csv", "team|name|performance\n1|Kestrel|550\n");
     // Spaces are no separator; of two as frequent, the first is named.
     writetext(dir / "ties.csv", "team of the year|name|q.r.s\n");
+    // The lowest and highest characters a hint names, and DEL, which it never does.
+    writetext(dir / "bangs.csv", "team!name!performance\n");
+    writetext(dir / "tildes.csv", "team~name~performance\n");
+    writetext(dir / "deletes.csv", "team\x7Fname\x7Fperformance\n");
     const std::string nomessage =
         "pado-table: nomark.csv: it holds NUL bytes as UTF-16 does, but has no "
         "byte order mark; save it as UTF-8, or as UTF-16 with a byte order "
@@ -1841,6 +1845,17 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "ties.csv:1: unknown column \"team of the year|name|q.r.s\"\nties.csv:1: no column "
          "\"team\"; its fields seem to be separated by \"|\", but pado-table reads only commas, "
          "semicolons and tabs\n"},
+        {"separated by exclamation marks", "$TABLE import names.nam bangs.csv", 10,
+         "bangs.csv:1: unknown column \"team!name!performance\"\nbangs.csv:1: no column \"team\"; "
+         "its fields seem to be separated by \"!\", but pado-table reads only commas, semicolons "
+         "and tabs\n"},
+        {"separated by tildes", "$TABLE import names.nam tildes.csv", 10,
+         "tildes.csv:1: unknown column \"team~name~performance\"\ntildes.csv:1: no column "
+         "\"team\"; its fields seem to be separated by \"~\", but pado-table reads only commas, "
+         "semicolons and tabs\n"},
+        {"separated by DEL", "$TABLE import names.nam deletes.csv", 10,
+         "deletes.csv:1: unknown column \"team\\x7Fname\\x7Fperformance\"\ndeletes.csv:1: no "
+         "column \"team\"\n"},
     };
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     for (const auto& c : cases) {
