@@ -686,6 +686,8 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"another directory's marker, the rest the same", othermarkeronly, false, false},
         {"made by hand", encodejournal(byhand), false, false},
         {"an older layout", olderlayout, false, false},
+        {"an older layout's mark alone",
+         std::vector<uint8_t>(olderlayout.begin(), olderlayout.begin() + 8), false, false},
     };
     for (const auto& c : cases) {
         prepare(State::later);
