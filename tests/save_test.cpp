@@ -386,6 +386,68 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
     }
 }
 
+// Whether the journal was there when the operation watched for came.
+int watchedoperation = 0;
+bool journalatwatched = false;
+void journalatoperation(int number) {
+    if (number == watchedoperation)
+        journalatwatched = std::filesystem::exists("pado.jnl");
+}
+
+// From the journal's writing to its removal, a save has written or is
+// writing both files: a failure of any step there (a write, a flush, a
+// close, the removal itself) is told, and the old bytes are back, never
+// taken for a save that held.
+TEST_F(SaveInProcess, AFailureWhileTheJournalIsThereIsToldAndPutBack) {
+    InDirectory in(dir.path);
+    ASSERT_TRUE(loadgameandnames());
+    editeverytable();
+    const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
+    const std::vector<uint8_t> oldsettings(2360, 0x5C);
+    // A later save, and a first one, which makes pado.dta.
+    for (bool first : {false, true}) {
+        auto prepare = [&] {
+            writebytes(dir / "gp.exe", oldgame);
+            std::filesystem::remove(dir / "pado.dta");
+            if (!first)
+                writebytes(dir / "pado.dta", oldsettings);
+        };
+        prepare();
+        int start = fileoperationcount();
+        savegamedata();
+        const int operations = fileoperationcount() - start;
+        tones();
+        int watched = 0;
+        for (int n = 1; n <= operations; ++n) {
+            prepare();
+            watchedoperation = fileoperationcount() + n;
+            journalatwatched = false;
+            setfileoperationhook(journalatoperation);
+            failfileoperation(n);
+            SaveOutcome outcome = savegamedata();
+            failfileoperation(0);
+            setfileoperationhook(nullptr);
+            std::string sounded = tonesonly(tones());
+            if (!journalatwatched)
+                continue;
+            ++watched;
+            std::string where = (first ? "first save, " : "") + std::string("failing operation ") +
+                                std::to_string(n);
+            EXPECT_EQ(sounded, low) << where;
+            EXPECT_FALSE(outcome.failedfile.empty()) << where;
+            EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << where;
+            if (first) {
+                EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << where;
+            } else {
+                EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings) << where;
+            }
+        }
+        // The settings file's and the game's writes, flushes and closes, and
+        // the journal's removal.
+        EXPECT_GT(watched, 8);
+    }
+}
+
 // What the journal's removal did at the last operation before the hook saw
 // it gone, and how many directory flushes had been asked for by then.
 bool journalseen = false;
