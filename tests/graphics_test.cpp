@@ -70,6 +70,18 @@ TEST_F(Graphics, FillpolyClosesFromLastPointToFirst) {
     EXPECT_EQ(pixel(4, 29), 9);
 }
 
+TEST_F(Graphics, FillpolyReachesDownToALastCornerBelowTheOthers) {
+    // The points follow a zero, so that a row read from before them is the
+    // top one and never reaches the corner's row.
+    const int16_t buffer[] = {0, 10, 10, 40, 10, 25, 40};
+    setfillstyle(1, 4);
+    setcolor(9);
+    fillpoly(3, buffer + 1);
+    EXPECT_EQ(pixel(25, 40), 9);
+    EXPECT_EQ(pixel(25, 38), 4);
+    EXPECT_EQ(pixel(25, 11), 4);
+}
+
 TEST_F(Graphics, FillpolyClipsAtTheScreensEdges) {
     // Past the right and bottom edges: every row on the screen is filled,
     // the last one included, and nothing wraps round.
