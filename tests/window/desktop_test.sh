@@ -618,6 +618,19 @@ remember)
     grep -qx "game $work/second/names.nam" "$work/home/.local/state/pado/state" ||
         fail "the game is not remembered under HOME: $(ls -R "$work/home")"
     [ ! -e "$work/elsewhere/state" ] || fail "the state went to a relative directory"
+    # Nor is a HOME that is not absolute, and without a HOME pado runs too:
+    # either way nothing is remembered.
+    for home in home none; do
+        (cd "$work/elsewhere" && unset XDG_STATE_HOME && if [ $home = none ]; then unset HOME
+        else export HOME=$home; fi && exec "$pado" --choose "$work/second/names.nam") \
+            >"$work/real.out" 2>"$work/real.err" &
+        app=$!
+        findwindow 20
+        closewindow
+        waitexit 10
+        [ "$appstatus" = 0 ] || fail "pado ended with $appstatus with HOME $home"
+        [ ! -e "$work/elsewhere/home" ] || fail "the state went under a relative HOME"
+    done
     ;;
 ctrl-o)
     "$mkgame" "$work/second" first
