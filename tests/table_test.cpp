@@ -2019,6 +2019,12 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
         EXPECT_NE(part("xl/workbook.xml").find("<sheet name=\"teams\""), std::string::npos);
         const std::string sheet = part("xl/worksheets/sheet1.xml");
         EXPECT_NE(sheet.find("state=\"frozen\""), std::string::npos);
+        // Every column as wide as its longest text and two characters more
+        // (to which libxlsxwriter adds the padding of Excel's own widths):
+        // "team", and a driver's name of 18 characters.
+        EXPECT_EQ(count(sheet, "<col "), 27);
+        EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\"6.7109375\""), std::string::npos);
+        EXPECT_NE(sheet.find("<col min=\"5\" max=\"5\" width=\"20.7109375\""), std::string::npos);
         // Every column but the team and the names, with the import's range.
         EXPECT_EQ(count(sheet, "<dataValidation "), 23);
         EXPECT_NE(sheet.find("<formula1>100</formula1><formula2>999</formula2>"),
