@@ -2570,6 +2570,11 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                      "save it without a password as .xlsx or .ods, or as CSV\n"},
         {"badshared", "pado-table: bad.xlsx: cell A1 names shared string 1, which the workbook "
                       "does not have (it has 1)\n"},
+        // The last row read is a header like any other; the one after lies past.
+        {"lastrow", "bad.xlsx:teams!A10000: unknown column \"1\"\nbad.xlsx:teams, row 10000: no "
+                    "column \"team\"\n"},
+        {"pastrow", "pado-table: bad.xlsx: cell A10001 lies past any team table\n"},
+        {"pastcolumn", "pado-table: bad.xlsx: cell BM1 lies past any team table\n"},
         {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
         // Empty rows repeated more often than the largest sheet has rows
         // count as that many (2^24).
@@ -2605,6 +2610,13 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
             EXPECT_LT(run.peak_kb, 80 * 1024) << c.kind;
         }
     }
+    // The last column read is a header's too: 62 empty ones before it, its
+    // own and no "team" are 64 faults, the last 14 of them counted only.
+    makeworkbook(dir, "lastcolumn", "bad.xlsx", "table.csv");
+    MeasuredRun lastcolumn = measured(dir, "$TABLE import names.nam bad.xlsx");
+    EXPECT_EQ(lastcolumn.status, 10);
+    EXPECT_TRUE(lastcolumn.err.ends_with("bad.xlsx: ... and 14 more faults\n")) << lastcolumn.err;
+    EXPECT_EQ(lastcolumn.err.find("lies past"), std::string::npos) << lastcolumn.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
 }

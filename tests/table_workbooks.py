@@ -22,6 +22,10 @@
   compound    the first bytes of an encrypted Office file
   badshared   an .xlsx whose cell names shared string 1 of strings 0..0
   pastcell    an .xlsx with a value in cell XFD1
+  lastrow     an .xlsx with a value in cell A10000, the last row read
+  pastrow     the same in A10001, one row past it
+  lastcolumn  an .xlsx with a value in cell BL1, the last column read
+  pastcolumn  the same in BM1, one column past it
   notxml      an .xlsx whose sheet part is no well-formed XML
   nosheet     TABLE.csv's .xlsx without its sheet part
   nosheets    TABLE.csv's .xlsx whose workbook lists no sheet
@@ -201,6 +205,11 @@ def main():
             '<table:table-cell/></table:table-row>')
     elif kind == "pastcell":
         xlsx(out, '<row r="1"><c r="XFD1"><v>1</v></c></row>')
+    elif kind in ("lastrow", "pastrow", "lastcolumn", "pastcolumn"):
+        ref = {"lastrow": "A10000", "pastrow": "A10001", "lastcolumn": "BL1",
+               "pastcolumn": "BM1"}[kind]
+        row = ref.lstrip("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+        xlsx(out, f'<row r="{row}"><c r="{ref}"><v>1</v></c></row>')
     else:
         sys.exit("unknown kind " + kind)
 
