@@ -1499,6 +1499,13 @@ TEST(TableProgram, WarnsOfNamesAndRatingsTheGameDoesNotTake) {
     // number's, so nothing to warn of.
     std::swap(sheet.at(0, "number1"), sheet.at(0, "number2"));
     std::swap(sheet.at(0, "driver1"), sheet.at(0, "driver2"));
+    // Team 4's seats swap their numbers. Seat 2 keeps its name, as an edit
+    // of the numbers alone leaves it; seat 1's is neither its own nor the
+    // name file's for its new number.
+    const std::string fourthname = sheet.at(3, "driver2");
+    const std::string fourthnumber = sheet.at(3, "number2");
+    std::swap(sheet.at(3, "number1"), sheet.at(3, "number2"));
+    sheet.at(3, "driver1") = "Someone Else";
     writetext(dir / "warned.csv", sheet.text());
     RunResult run = runtable(dir, {"import", samplenamefilename, "warned.csv"});
     EXPECT_EQ(run.status, 0);
@@ -1521,6 +1528,10 @@ TEST(TableProgram, WarnsOfNamesAndRatingsTheGameDoesNotTake) {
                                        "is kept in pado.dta only"});
     warnings.push_back({18, line(18) + "q2 of team 19 is set to " + sheet.at(18, "q2") +
                                 "; gp.exe holds teams 1..18 only: it is kept in pado.dta only"});
+    warnings.push_back({3, line(3) + "driver1 of team 4 is \"Someone Else\" (driver number " +
+                               fourthnumber + ") but \"" + fourthname +
+                               "\" in names.nam; names are not imported, they come from the name "
+                               "file"});
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string expected;
