@@ -2551,10 +2551,11 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     // The intended edit, as an .xlsx of numbers and inline strings (also
     // with a sheet part of 64 KiB and one byte, with no cell or row
     // references, with the sheet's part named from the archive's root, and
-    // named in other letter cases), as an .ods with LibreOffice's repeated
-    // empty cells (also without its mimetype entry), and as pado's own export.
+    // named in other letter cases, and with its numbers as formulas' cached
+    // values), as an .ods with LibreOffice's repeated empty cells (also
+    // without its mimetype entry), and as pado's own export.
     for (const char* kind :
-         {"sheet", "padded", "norefs", "absolute", "othercase", "ods", "odsbare"}) {
+         {"sheet", "padded", "norefs", "absolute", "othercase", "formulas", "ods", "odsbare"}) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "edited.csv", editedsheet(dir).text());

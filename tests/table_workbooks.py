@@ -9,6 +9,7 @@
   norefs      the same without cell or row references
   absolute    the same, its sheet part named from the archive's root
   othercase   the same, its sheet part named in other letter cases
+  formulas    the same, every number the cached value of a formula
   ods         TABLE.csv as an .ods of table "teams", with repeated empty
               cells and rows as LibreOffice writes them
   odsbare     the same without its mimetype entry
@@ -79,15 +80,18 @@ def isnumber(text):
     return text.lstrip("-").isdigit()
 
 
-def sheet_xml(rows, references=True):
+def sheet_xml(rows, references=True, formulas=False):
     """Rows and cells with their references, or without, as some writers
-    leave them out (each then follows the one before)."""
+    leave them out (each then follows the one before); numbers as they are,
+    or as formulas with the number as their cached value."""
     xml = ""
     for r, row in enumerate(rows, 1):
         xml += f'<row r="{r}">' if references else "<row>"
         for c, value in enumerate(row):
             ref = f' r="{letters(c)}{r}"' if references else ""
-            if isnumber(value):
+            if isnumber(value) and formulas:
+                xml += f'<c{ref}><f>{value}*1</f><v>{value}</v></c>'
+            elif isnumber(value):
                 xml += f'<c{ref}><v>{value}</v></c>'
             elif value:
                 xml += f'<c{ref} t="inlineStr"><is><t>{escape(value)}</t></is></c>'
@@ -141,6 +145,8 @@ def main():
     elif kind == "absolute":
         # The sheet named from the archive's root, as openpyxl writes it.
         xlsx(out, sheet_xml(rows), target="/xl/worksheets/sheet1.xml")
+    elif kind == "formulas":
+        xlsx(out, sheet_xml(rows, formulas=True))
     elif kind == "othercase":
         # Part names compare without case: this names the same part.
         xlsx(out, sheet_xml(rows), target="WorkSheets/Sheet1.XML")
