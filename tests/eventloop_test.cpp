@@ -135,4 +135,30 @@ TEST_F(EventLoop, TeamRowBounds) {
     }
 }
 
+// Every action hides the cursor only while it draws: by each of the loop's
+// waits the cursor is shown again, whatever was pressed (the benchmark's
+// fixed run presses every kind of region, a held button among them).
+TEST_F(EventLoop, TheCursorIsShownAgainByEveryWait) {
+    RunResult result = run(readtext(std::filesystem::path(PADO_SOURCE_DIR) / "bench/fixed.script"));
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::istringstream trace(result.trace);
+    int hidden = 0, waits = 0, actions = 0;
+    int line = 0;
+    for (std::string time, what, rest; trace >> time >> what && std::getline(trace, rest);) {
+        ++line;
+        if (what == "hide") {
+            actions += hidden == 0;
+            ++hidden;
+        } else if (what == "show") {
+            --hidden;
+            EXPECT_GE(hidden, 0) << "trace line " << line;
+        } else if (what == "delay") {
+            ++waits;
+            EXPECT_EQ(hidden, 0) << "trace line " << line;
+        }
+    }
+    EXPECT_GT(waits, 50);
+    EXPECT_GT(actions, 25);
+}
+
 } // namespace
