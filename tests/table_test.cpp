@@ -2321,23 +2321,31 @@ TEST(TableProgramOnLinux, TheBackupIsNamedWhereRenamesCannotRefuseToReplace) {
 // with standard input closed, where the handle that takes the lock gets
 // descriptor 0.
 TEST(TableProgramOnLinux, ASaveWhileAnotherSaveHoldsTheLockIsBusy) {
-    TempDir dir;
-    makesamplegame(dir);
-    writetext(dir / "plain.csv", editedsheet(dir).text());
-    writebytes(dir / "pado.dta", oddsettings());
-    const SavedFiles before(dir);
-    int held = open((dir / "gp.exe").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    for (const char* input : {"", " <&-"}) {
-        MeasuredRun run = measured(dir, std::string("$TABLE import names.nam plain.csv") + input);
-        EXPECT_EQ(run.status, 14) << input;
-        EXPECT_EQ(run.err, "pado-table: another save is in progress; try again when it has ended\n")
-            << input;
-        EXPECT_TRUE(SavedFiles(dir) == before) << input;
-        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << input;
+    // The game under its usual name, and in capitals.
+    for (const char* game : {"gp.exe", "GP.EXE"}) {
+        TempDir dir;
+        makesamplegame(dir);
+        writetext(dir / "plain.csv", editedsheet(dir).text());
+        writebytes(dir / "pado.dta", oddsettings());
+        std::filesystem::rename(dir / "gp.exe", dir / game);
+        const std::vector<uint8_t> settings = readbytes(dir / "pado.dta");
+        const std::vector<uint8_t> image = readbytes(dir / game);
+        int held = open((dir / game).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        for (const char* input : {"", " <&-"}) {
+            MeasuredRun run =
+                measured(dir, std::string("$TABLE import names.nam plain.csv") + input);
+            EXPECT_EQ(run.status, 14) << game << input;
+            EXPECT_EQ(run.err,
+                      "pado-table: another save is in progress; try again when it has ended\n")
+                << game << input;
+            EXPECT_EQ(readbytes(dir / "pado.dta"), settings) << game << input;
+            EXPECT_EQ(readbytes(dir / game), image) << game << input;
+            EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << game << input;
+        }
+        close(held);
     }
-    close(held);
 }
 
 // Memory that runs out is told, with code 13, and nothing is written.
