@@ -731,6 +731,54 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     }
 }
 
+int openfiles() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Start-up's look for an unfinished save, failing at any step (the lock's
+// too, as on a file system that has none), leaves no file open but the
+// lock's own, which goes when it is let go.
+TEST_F(Journaled, EveryFailedStepOfTheStartsRecoveryLeavesNoFileOpen) {
+    prepare(State::later);
+    const std::vector<uint8_t> journal = encodejournal(
+        journalof(oldsettings, newsettings, oldgame, oldgame, firstbuildsize, firstbuildoffsets));
+    // No journal, one of a save that stopped after the settings file, and
+    // one too large for any save to have written, which is never read.
+    enum Kind { none, whole, oversized };
+    for (Kind kind : {none, whole, oversized}) {
+        auto restore = [&] {
+            writebytes(dir / "gp.exe", oldgame);
+            writebytes(dir / "pado.dta", kind == whole ? newsettings : oldsettings);
+            if (kind == whole)
+                writebytes(dir / "pado.jnl", journal);
+            if (kind == oversized) {
+                ASSERT_EQ(truncate((dir / "pado.jnl").c_str(), int64_t{1} << 30), 0);
+            }
+        };
+        if (kind == oversized)
+            writebytes(dir / "pado.jnl", {});
+        restore();
+        InDirectory in(dir.path);
+        int start = fileoperationcount();
+        recoverinterruptedsave(false);
+        releasesavelock();
+        const int operations = fileoperationcount() - start;
+        ASSERT_GT(operations, kind == whole ? 5 : 1);
+        for (int n = 1; n <= operations; ++n) {
+            restore();
+            int before = openfiles();
+            failfileoperation(n);
+            recoverinterruptedsave(false);
+            failfileoperation(0);
+            releasesavelock();
+            EXPECT_EQ(openfiles(), before) << "journal " << kind << ", operation " << n;
+        }
+    }
+}
+
 // Something under the journal's name that cannot be read as a file (a
 // directory, a link to nothing or to itself, a FIFO) may be what an
 // unfinished save left: it is left alone, and no save is made past it.
