@@ -86,6 +86,28 @@ bool loadgameandnames() {
     return game == exitok && names == exitok;
 }
 
+void awaitend(pid_t child, int seconds, const std::string& what) {
+    // A program that has not ended by its deadline hangs. It is killed (with
+    // the group it leads, if it leads one) and the test program ends at
+    // once, failed: what follows would mean nothing, and a hang found here
+    // costs a minute rather than ctest's limit.
+    int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (ended < 0)
+        return;
+    pollfd watch{ended, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&watch, 1, seconds * 1000)) < 0 && errno == EINTR) {
+    }
+    close(ended);
+    if (ready == 0) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+        ADD_FAILURE() << what << " did not end within " << seconds << " s";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+}
+
 RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,
                      const RunOptions& options) {
     int input[2] = {-1, -1};
@@ -126,24 +148,8 @@ RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const
         execv(argv[0], argv.data());
         _exit(123);
     }
-    // A program that has not ended by its deadline hangs. It is killed and
-    // the test program ends at once, failed: what follows would mean nothing,
-    // and a hang found here costs a minute rather than ctest's limit.
+    awaitend(child, options.deadline_s, command[0]);
     int status = 0;
-    int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    if (ended >= 0) {
-        pollfd watch{ended, POLLIN, 0};
-        int ready = 0;
-        while ((ready = poll(&watch, 1, options.deadline_s * 1000)) < 0 && errno == EINTR) {
-        }
-        if (ready == 0) {
-            kill(child, SIGKILL);
-            ADD_FAILURE() << command[0] << " did not end within " << options.deadline_s << " s";
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
-        close(ended);
-    }
     waitpid(child, &status, 0);
     if (options.silentinput) {
         close(input[0]);

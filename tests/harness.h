@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The editor's own colours as the tests know them, written down apart from
@@ -73,6 +74,10 @@ struct RunOptions {
     std::vector<std::string> environment{};
 };
 
+// Returns once child has ended, leaving it to be waited for; one that has
+// not ended within seconds is killed, and the test program ends, failed,
+// naming what.
+void awaitend(pid_t child, int seconds, const std::string& what);
 // Runs command in dir with its standard output and error captured into
 // captures ("out", "err"), as the options say.
 RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,

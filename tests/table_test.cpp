@@ -1714,9 +1714,12 @@ MeasuredRun measured(const TempDir& dir, const std::string& commandline) {
             !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
             _exit(120);
         setenv("TABLE", PADO_TABLE, 1);
+        // A group of its own, so that a run that hangs goes whole.
+        setpgid(0, 0);
         execl("/bin/sh", "sh", "-c", commandline.c_str(), static_cast<char*>(nullptr));
         _exit(123);
     }
+    awaitend(child, 60, commandline);
     int status = 0;
     struct rusage usage {};
     wait4(child, &status, 0, &usage);
