@@ -86,6 +86,13 @@ bool loadgameandnames() {
     return game == exitok && names == exitok;
 }
 
+int openfiles() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 void awaitend(pid_t child, int seconds, const std::string& what) {
     // A program that has not ended by its deadline hangs. It is killed (with
     // the group it leads, if it leads one) and the test program ends at

@@ -74,6 +74,8 @@ struct RunOptions {
     std::vector<std::string> environment{};
 };
 
+// The number of files this process has open, its standard streams included.
+int openfiles();
 // Returns once child has ended, leaving it to be waited for; one that has
 // not ended within seconds is killed, and the test program ends, failed,
 // naming what.

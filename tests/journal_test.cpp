@@ -731,13 +731,6 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     }
 }
 
-int openfiles() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 // Start-up's look for an unfinished save, failing at any step (the lock's
 // too, as on a file system that has none), leaves no file open but the
 // lock's own, which goes when it is let go.

@@ -355,6 +355,7 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
 
         for (int n = 1; n <= operations; ++n) {
             prepare();
+            int files = openfiles();
             failfileoperation(n);
             savegamedata();
             failfileoperation(0);
@@ -382,6 +383,7 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
             EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp")) << where;
             EXPECT_EQ(gamefile, nullptr) << where;
             EXPECT_FALSE(savelockheld()) << where;
+            EXPECT_EQ(openfiles(), files) << where;
         }
     }
 }
