@@ -2219,6 +2219,31 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
     }
 }
 
+// A file written whole by -o is on the disk with its name: after the
+// rename, the directory it is in is flushed, whichever that is.
+TEST(TableProgramOnLinux, AnOutputFilesDirectoryIsFlushedAfterItsRename) {
+    TempDir dir;
+    makesamplegame(dir);
+    std::filesystem::create_directories(dir / "d");
+    std::filesystem::create_directories(dir / "sub/dir");
+    const std::string here = std::filesystem::path(dir.path).filename();
+    const struct {
+        const char* path;
+        std::string directory;
+    } cases[] = {
+        {"season.csv", here},
+        {"d/season.csv", "d"},
+        {"sub/dir/season.csv", "dir"},
+        {"./season.csv", here},
+    };
+    for (const auto& c : cases) {
+        MeasuredRun run =
+            probed(dir, "PADO_PROBE_SYNCS=1", std::string("export -o ") + c.path + " names.nam");
+        EXPECT_EQ(run.status, 0) << c.path << run.err;
+        EXPECT_EQ(run.err, "probe: sync directory " + c.directory + "\n") << c.path;
+    }
+}
+
 // gp.exe cut short after its size was looked at, or failing to be read or
 // positioned in, stops either command with the load's code, told as such;
 // so does a name file or an input that fails to be read. Nothing is written.

@@ -19,6 +19,9 @@
 //                                FAT file system
 //   PADO_PROBE_RENAME=full       nor are hard links made, for a full disk
 //                                (ENOSPC)
+//   PADO_PROBE_SYNCS=1           writes "probe: sync directory NAME" to
+//                                standard error for each directory put on
+//                                the disk with fsync ("/" for the root)
 //   PADO_PROBE_OPEN_AT_EXIT=1    at exit, writes "probe: exit" to standard
 //                                error, then "probe: open NAME" for each
 //                                file, directory or FIFO the program
@@ -162,6 +165,17 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FIL
         return 0;
     }
     return real(buffer, size, count, stream);
+}
+
+extern "C" int fsync(int descriptor) {
+    using Sync = int (*)(int);
+    static Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat info;
+    if (std::getenv("PADO_PROBE_SYNCS") && fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::string name = openname(descriptor);
+        say("sync directory " + (name.empty() ? std::string("/") : name));
+    }
+    return real(descriptor);
 }
 
 extern "C" int renameat2(int fromdir, const char* from, int todir, const char* to,
