@@ -1469,6 +1469,36 @@ TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
     }
 }
 
+// The name file's last driver, number 40, names a seat given that number
+// as the others do.
+TEST(TableProgram, TheLastDriverOfTheNameFileNamesASeatGivenHisNumber) {
+    TempDir dir;
+    makesamplegame(dir);
+    Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+    int fortieth = -1, seat = 0;
+    for (int team = 0; team < teamcount && fortieth < 0; ++team)
+        for (int s = 0; s < 2; ++s)
+            if (sheet.at(team, "number" + std::to_string(s + 1)) == "40")
+                fortieth = team, seat = s;
+    ASSERT_GE(fortieth, 0);
+    const std::string number = "number" + std::to_string(seat + 1);
+    const std::string name = sheet.at(fortieth, "driver" + std::to_string(seat + 1));
+    // Another team's first seat takes number 40, and the seat that had it
+    // that team's number; the first gets a name of its own.
+    const int other = fortieth == 0 ? 1 : 0;
+    std::swap(sheet.at(other, "number1"), sheet.at(fortieth, number));
+    sheet.at(fortieth, "driver" + std::to_string(seat + 1)) = sheet.at(other, "driver1");
+    sheet.at(other, "driver1") = "Someone Else";
+    writetext(dir / "fortieth.csv", sheet.text());
+    RunResult run = runtable(dir, {"import", "--dry-run", samplenamefilename, "fortieth.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("driver1 of team " + std::to_string(other + 1) +
+                           " is \"Someone Else\" (driver number 40) but \"" + name +
+                           "\" in names.nam"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(TableProgram, WarnsOfNamesAndRatingsTheGameDoesNotTake) {
     TempDir dir;
     makesamplegame(dir);
