@@ -236,9 +236,10 @@ changedwithin() {
 # the sound device, and presses that queue up meanwhile are all seen at once,
 # as if within one wait. A press whose effect shows proves the loop runs; the
 # second press puts the screen back. A press can also be lost while a dialog
-# that has just been answered still covers the window on a busy machine, so
-# the first press is repeated until it shows (a second press of the same box
-# changes nothing).
+# that has just been answered still covers the window on a busy machine, or
+# within the wait that follows the press before it where a slow build (Debug,
+# the sanitizers) draws that press late, so each press is repeated until it
+# shows (a second press of the same box changes nothing).
 settle() {
     waitforscreen 20 "$1"
     local tries
@@ -247,8 +248,21 @@ settle() {
         changedwithin 4 "$1" && break
         [ "$tries" = 5 ] && fail "the window kept showing $1"
     done
-    click "${settlepresses[1]}"
-    waitforscreen 20 "$1"
+    for tries in 1 2 3 4 5; do
+        click "${settlepresses[1]}"
+        showswithin 4 "$1" && return 0
+    done
+    fail "the window never showed $1 again"
+}
+
+# Whether the window shows the indexed screen image $2 within $1 seconds.
+showswithin() {
+    local tries=$(($1 * 5))
+    for _ in $(seq "$tries"); do
+        [ "$(differingpixels "$2")" = 0 ] && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
 # The window pixel whose mapping gives exactly these mouse units ("X Y"; the
