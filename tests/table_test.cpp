@@ -1792,6 +1792,11 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     // A field just within the limit, with control bytes in its first characters.
     std::string bigfield = "\t\x01" + std::string(1'000'000, 'y');
     writetext(dir / "bigfield.csv", "team,performance\n1," + bigfield + "\n");
+    // A file of exactly 1 MiB is read; one byte more is not.
+    const std::string head = "team,performance\n1,";
+    const std::string limitfield((std::size_t{1} << 20) - head.size(), 'z');
+    writetext(dir / "atlimit.csv", head + limitfield);
+    writetext(dir / "overlimit.csv", head + limitfield + "z");
     // 10,000 rows of team 1.
     writetext(dir / "rows.csv", "team,performance\n" + repeated("1,550\n", 10'000));
     std::string rowfaults;
@@ -1812,6 +1817,11 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     for (std::size_t at : {1, 3, 5, 7, 9, 11, 13, 15, 17, 20})
         quarter[at] = '\0';
     writetext(dir / "quarter.csv", quarter);
+    // One NUL fewer, all on one side, is too few for UTF-16.
+    std::string fewer(40, 'a');
+    for (std::size_t at = 1; at < 18; at += 2)
+        fewer[at] = '\0';
+    writetext(dir / "fewer.csv", fewer);
     // Five NULs in eight bytes, on both sides, are the fewest still taken for
     // UTF-32 (whose ASCII has three in four); one fewer are taken for nothing.
     std::string fiveeighths(40, 'a'), justunder;
@@ -1865,6 +1875,14 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "pado-table: (standard input)" + toolarge},
         {"a 10 MB field", "$TABLE import names.nam field.csv", 10,
          "pado-table: field.csv" + toolarge},
+        {"1 MiB", "$TABLE import names.nam atlimit.csv", 10,
+         "atlimit.csv:2: performance of team 1: \"" + std::string(40, 'z') + "\"... (" +
+             std::to_string(limitfield.size()) +
+             " bytes) is not a number\natlimit.csv:2: no rows for teams 2..20\n"},
+        {"1 MiB and a byte", "$TABLE import names.nam overlimit.csv", 10,
+         "pado-table: overlimit.csv" + toolarge},
+        {"1 MiB and a byte, read from standard input", "$TABLE import names.nam - < overlimit.csv",
+         10, "pado-table: (standard input)" + toolarge},
         {"a 1 MB field", "$TABLE import names.nam bigfield.csv", 10,
          "bigfield.csv:2: performance of team 1: \"\\t\\x01" + std::string(38, 'y') + "\"... (" +
              std::to_string(bigfield.size()) +
@@ -1875,6 +1893,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "$TABLE import names.nam quarter.csv", 10,
          "pado-table: quarter.csv: it holds NUL bytes as UTF-16 does, but has no byte order mark; "
          "save it as UTF-8, or as UTF-16 with a byte order mark\n"},
+        {"nine NULs in forty bytes, all on one side", "$TABLE import names.nam fewer.csv", 10,
+         "pado-table: fewer.csv: it holds NUL bytes (at byte 2), so it is no text file\n"},
         {"UTF-32, little-endian", "$TABLE import names.nam utf32le.csv", 10,
          "pado-table: utf32le.csv: it is in UTF-32; save it as UTF-8 (or UTF-16)\n"},
         {"UTF-32, big-endian", "$TABLE import names.nam utf32be.csv", 10,
