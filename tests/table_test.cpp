@@ -2269,6 +2269,25 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
     }
 }
 
+// What -o writes in place (a file of two links, a FIFO) is written whole
+// through a write interrupted by a signal and writes cut short.
+TEST(TableProgramOnLinux, AnOutputWrittenInPlaceIsWholeThroughShortWrites) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    writetext(dir / "first.csv", "old bytes\n");
+    std::filesystem::create_hard_link(dir / "first.csv", dir / "second.csv");
+    MeasuredRun run = probed(dir, "PADO_PROBE_SHORT=first.csv", "export -o first.csv names.nam");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readtext(dir / "second.csv"), table);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    MeasuredRun fifo = probed(dir, "PADO_PROBE_SHORT=fifo",
+                              "export -o fifo names.nam & cat fifo > fromfifo; wait $!");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(readtext(dir / "fromfifo"), table);
+}
+
 // A file written whole by -o is on the disk with its name: after the
 // rename, the directory it is in is flushed, whichever that is.
 TEST(TableProgramOnLinux, AnOutputFilesDirectoryIsFlushedAfterItsRename) {

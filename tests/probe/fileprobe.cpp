@@ -19,6 +19,10 @@
 //                                FAT file system
 //   PADO_PROBE_RENAME=full       nor are hard links made, for a full disk
 //                                (ENOSPC)
+//   PADO_PROBE_SHORT=NAME        the first write to a file named NAME is
+//                                interrupted by a signal (EINTR), every
+//                                other writes 7 bytes at most, as writes
+//                                to a pipe or a slow device may
 //   PADO_PROBE_SYNCS=1           writes "probe: sync directory NAME" to
 //                                standard error for each directory put on
 //                                the disk with fsync ("/" for the root)
@@ -30,6 +34,7 @@
 //                                "probe: standard input closed" when it is
 //
 // A NAME is a file's last path part, and may hold the shell's wildcards.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +170,22 @@ extern "C" size_t fwrite(const void* buffer, size_t size, size_t count, std::FIL
         return 0;
     }
     return real(buffer, size, count, stream);
+}
+
+extern "C" ssize_t write(int descriptor, const void* buffer, size_t size) {
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+    static bool interrupted = false;
+    const char* name = std::getenv("PADO_PROBE_SHORT");
+    if (descriptor > 2 && name && *name && fnmatch(name, openname(descriptor).c_str(), 0) == 0) {
+        if (!interrupted) {
+            interrupted = true;
+            errno = EINTR;
+            return -1;
+        }
+        size = std::min<size_t>(size, 7);
+    }
+    return real(descriptor, buffer, size);
 }
 
 extern "C" int fsync(int descriptor) {
