@@ -2684,6 +2684,9 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     } cases[] = {
         {"sheet",
          "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was 684)\n"},
+        // Rows and cells without references are counted from A1.
+        {"norefs",
+         "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was 684)\n"},
         {"bomb", "pado-table: bad.xlsx: its part xl/workbook.xml unpacks to more than 16 MiB, "
                  "more than any team table\n"},
         {"overbyone", "pado-table: bad.xlsx: its part xl/workbook.xml unpacks to more than 16 "
