@@ -2655,12 +2655,13 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     }
     // The intended edit, as an .xlsx of numbers and inline strings (also
     // with a sheet part of 64 KiB and one byte, with no cell or row
-    // references, with the sheet's part named from the archive's root, and
+    // references, with cell references that name no column, which count as
+    // none, with the sheet's part named from the archive's root, and
     // named in other letter cases, and with its numbers as formulas' cached
     // values), as an .ods with LibreOffice's repeated empty cells (also
     // without its mimetype entry), and as pado's own export.
-    for (const char* kind :
-         {"sheet", "padded", "norefs", "absolute", "othercase", "formulas", "ods", "odsbare"}) {
+    for (const char* kind : {"sheet", "padded", "norefs", "badrefs", "absolute", "othercase",
+                             "formulas", "ods", "odsbare"}) {
         TempDir dir;
         makesamplegame(dir);
         writetext(dir / "edited.csv", editedsheet(dir).text());

@@ -7,6 +7,8 @@
   padded      the same, its sheet part padded with spaces to 64 KiB and
               one byte, so that its last read is of a single byte
   norefs      the same without cell or row references
+  badrefs     the same, its cells' references without a column (r="2"),
+              which is no reference at all
   absolute    the same, its sheet part named from the archive's root
   othercase   the same, its sheet part named in other letter cases
   formulas    the same, every number the cached value of a formula
@@ -88,15 +90,17 @@ def sheet_xml(rows, references=True, formulas=False):
     for r, row in enumerate(rows, 1):
         xml += f'<row r="{r}">' if references else "<row>"
         for c, value in enumerate(row):
-            ref = f' r="{letters(c)}{r}"' if references else ""
+            ref = (f' r="{r}"' if references == "digits" else
+                   f' r="{letters(c)}{r}"' if references else "")
             if isnumber(value) and formulas:
                 xml += f'<c{ref}><f>{value}*1</f><v>{value}</v></c>'
             elif isnumber(value):
                 xml += f'<c{ref}><v>{value}</v></c>'
             elif value:
                 xml += f'<c{ref} t="inlineStr"><is><t>{escape(value)}</t></is></c>'
-            elif not references:
-                xml += "<c/>"
+            elif not references or references == "digits":
+                # Placed by the cell before, an empty cell must be there.
+                xml += f"<c{ref}/>"
         xml += "</row>"
     return xml
 
@@ -142,6 +146,8 @@ def main():
         xlsx(out, sheet_xml(rows), sheetsize=64 * 1024 + 1)
     elif kind == "norefs":
         xlsx(out, sheet_xml(rows, references=False))
+    elif kind == "badrefs":
+        xlsx(out, sheet_xml(rows, references="digits"))
     elif kind == "absolute":
         # The sheet named from the archive's root, as openpyxl writes it.
         xlsx(out, sheet_xml(rows), target="/xl/worksheets/sheet1.xml")

@@ -241,7 +241,12 @@ bool readxlsx(Archive& archive, SheetRows& sheet, std::string& problem) {
             std::string reference = "A";
             if (number)
                 reference += number;
-            if (!number || !cellreference(reference.c_str(), nextrow, unused))
+            // nextrow is one past the row the cells go in, as it is after a
+            // cell of its own reference.
+            std::size_t numbered = 0;
+            if (number && cellreference(reference.c_str(), numbered, unused))
+                nextrow = numbered + 1;
+            else
                 ++nextrow;
             nextcolumn = 0;
         } else if (element == "c") {
