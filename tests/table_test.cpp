@@ -1469,34 +1469,39 @@ TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
     }
 }
 
-// The name file's last driver, number 40, names a seat given that number
-// as the others do.
-TEST(TableProgram, TheLastDriverOfTheNameFileNamesASeatGivenHisNumber) {
+// The name file's first and last drivers, numbers 1 and 40, name a seat
+// given their number as the others do.
+TEST(TableProgram, TheNameFilesFirstAndLastDriversNameASeatGivenTheirNumber) {
     TempDir dir;
     makesamplegame(dir);
-    Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
-    int fortieth = -1, seat = 0;
-    for (int team = 0; team < teamcount && fortieth < 0; ++team)
-        for (int s = 0; s < 2; ++s)
-            if (sheet.at(team, "number" + std::to_string(s + 1)) == "40")
-                fortieth = team, seat = s;
-    ASSERT_GE(fortieth, 0);
-    const std::string number = "number" + std::to_string(seat + 1);
-    const std::string name = sheet.at(fortieth, "driver" + std::to_string(seat + 1));
-    // Another team's first seat takes number 40, and the seat that had it
-    // that team's number; the first gets a name of its own.
-    const int other = fortieth == 0 ? 1 : 0;
-    std::swap(sheet.at(other, "number1"), sheet.at(fortieth, number));
-    sheet.at(fortieth, "driver" + std::to_string(seat + 1)) = sheet.at(other, "driver1");
-    sheet.at(other, "driver1") = "Someone Else";
-    writetext(dir / "fortieth.csv", sheet.text());
-    RunResult run = runtable(dir, {"import", "--dry-run", samplenamefilename, "fortieth.csv"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("driver1 of team " + std::to_string(other + 1) +
-                           " is \"Someone Else\" (driver number 40) but \"" + name +
-                           "\" in names.nam"),
-              std::string::npos)
-        << run.err;
+    const Sheet exported(runtable(dir, {"export", samplenamefilename}).out);
+    for (const std::string wanted : {"1", "40"}) {
+        Sheet sheet = exported;
+        int holder = -1, seat = 0;
+        for (int team = 0; team < teamcount && holder < 0; ++team)
+            for (int s = 0; s < 2; ++s)
+                if (sheet.at(team, "number" + std::to_string(s + 1)) == wanted)
+                    holder = team, seat = s;
+        ASSERT_GE(holder, 0) << wanted;
+        const std::string number = "number" + std::to_string(seat + 1);
+        const std::string driver = "driver" + std::to_string(seat + 1);
+        const std::string name = sheet.at(holder, driver);
+        // Another team's first seat takes the number, and the seat that had
+        // it that team's number and name; the first gets a name of its own.
+        const int other = holder == 0 ? 1 : 0;
+        std::swap(sheet.at(other, "number1"), sheet.at(holder, number));
+        sheet.at(holder, driver) = sheet.at(other, "driver1");
+        sheet.at(other, "driver1") = "Someone Else";
+        writetext(dir / "given.csv", sheet.text());
+        RunResult run = runtable(dir, {"import", "--dry-run", samplenamefilename, "given.csv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("driver1 of team " + std::to_string(other + 1) +
+                               " is \"Someone Else\" (driver number " + wanted + ") but \"" + name +
+                               "\" in names.nam"),
+                  std::string::npos)
+            << wanted << "\n"
+            << run.err;
+    }
 }
 
 TEST(TableProgram, WarnsOfNamesAndRatingsTheGameDoesNotTake) {
