@@ -178,17 +178,22 @@ findwindow() {
     [ $((width * 3)) -eq $((height * 4)) ] || fail "window ${width}x${height} is not 4:3"
 }
 
-# Waits up to $1 seconds until the window shows the indexed screen image $2.
-# The editor presents its first frame only once it polls the mouse, so a
-# window that shows the start screen takes presses; one still starting would
-# forget them when the mouse is reset.
-waitforscreen() {
+# Whether the window shows the indexed screen image $2 within $1 seconds.
+showswithin() {
     local tries=$(($1 * 5))
     for _ in $(seq "$tries"); do
         [ "$(differingpixels "$2")" = 0 ] && return 0
         sleep 0.2
     done
-    fail "the window never showed $2"
+    return 1
+}
+
+# Waits up to $1 seconds until the window shows the indexed screen image $2.
+# The editor presents its first frame only once it polls the mouse, so a
+# window that shows the start screen takes presses; one still starting would
+# forget them when the mouse is reset.
+waitforscreen() {
+    showswithin "$1" "$2" || fail "the window never showed $2"
 }
 
 # The scripted start screen of the game in $work/start, as $work/start.png;
@@ -255,15 +260,6 @@ settle() {
     fail "the window never showed $1 again"
 }
 
-# Whether the window shows the indexed screen image $2 within $1 seconds.
-showswithin() {
-    local tries=$(($1 * 5))
-    for _ in $(seq "$tries"); do
-        [ "$(differingpixels "$2")" = 0 ] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # The window pixel whose mapping gives exactly these mouse units ("X Y"; the
 # window holds the whole 4:3 screen without bars at its default size).
