@@ -1859,6 +1859,8 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
     writetext(dir / "bangs.csv", "team!name!performance\n");
     writetext(dir / "tildes.csv", "team~name~performance\n");
     writetext(dir / "deletes.csv", "team\x7Fname\x7Fperformance\n");
+    // A header of two fields has its separator: no hint of another.
+    writetext(dir / "bars.csv", "team|name|performance,extra\n");
     const std::string nomessage =
         "pado-table: nomark.csv: it holds NUL bytes as UTF-16 does, but has no "
         "byte order mark; save it as UTF-8, or as UTF-16 with a byte order "
@@ -1931,6 +1933,9 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
          "tildes.csv:1: unknown column \"team~name~performance\"\ntildes.csv:1: no column "
          "\"team\"; its fields seem to be separated by \"~\", but pado-table reads only commas, "
          "semicolons and tabs\n"},
+        {"bars in the first of two fields", "$TABLE import names.nam bars.csv", 10,
+         "bars.csv:1: unknown column \"team|name|performance\"\nbars.csv:1: unknown column "
+         "\"extra\"\nbars.csv:1: no column \"team\"\n"},
         {"separated by DEL", "$TABLE import names.nam deletes.csv", 10,
          "deletes.csv:1: unknown column \"team\\x7Fname\\x7Fperformance\"\ndeletes.csv:1: no "
          "column \"team\"\n"},
