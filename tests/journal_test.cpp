@@ -664,6 +664,11 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     std::vector<uint8_t> foreign = whole;
     std::memcpy(foreign.data(), "OTHERJNL", 8);
     foreign = resealed(foreign);
+    // One whose mark differs from pado's in its last letter, of another
+    // layout's number: no journal of pado's either.
+    std::vector<uint8_t> nearly = whole;
+    std::memcpy(nearly.data(), "PADOJNX\x01", 8);
+    nearly = resealed(nearly);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -675,6 +680,7 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"wrong checksum", badsum, true, false},
         {"garbage", garbage, true, false},
         {"another program's file", foreign, true, false},
+        {"another program's file, marked as pado's but for one letter", nearly, true, false},
         {"a size before below -1", encodejournal(impossiblesize), false, false},
         {"a size after no save writes", encodejournal(othersizeafter), false, false},
         {"sizes of the other build", otherbuild, false, false},
