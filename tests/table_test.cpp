@@ -2714,6 +2714,10 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
         {"lastrow", "bad.xlsx:teams!A10000: unknown column \"1\"\nbad.xlsx:teams, row 10000: no "
                     "column \"team\"\n"},
         {"pastrow", "pado-table: bad.xlsx: cell A10001 lies past any team table\n"},
+        // A row repeated holds its cells in each of its rows.
+        {"odstwice", "bad.xlsx:teams, row 4: team 2 given twice (first on line 3)\n"
+                     "bad.xlsx:teams!C7: performance of team 5: 1000 is outside 100..999 (it was "
+                     "684)\n"},
         {"pastcolumn", "pado-table: bad.xlsx: cell BM1 lies past any team table\n"},
         {"pastcell", "pado-table: bad.xlsx: cell XFD1 lies past any team table\n"},
         // Empty rows repeated more often than the largest sheet has rows

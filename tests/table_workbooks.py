@@ -36,6 +36,7 @@
   badcrc      TABLE.csv's .xlsx stored uncompressed, one byte of its sheet
               changed after its checksum was taken
   hugerepeat  an .ods of 20,000,000 repeated empty rows, then a value
+  odstwice    TABLE.csv as an .ods, team 2's row repeated twice
 """
 import csv
 import io
@@ -105,13 +106,14 @@ def sheet_xml(rows, references=True, formulas=False):
     return xml
 
 
-def ods(out, rows, before="", mimetype=True, manifest=None):
+def ods(out, rows, before="", mimetype=True, manifest=None, twice=None):
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
     body = ""
-    for row in rows:
-        body += "<table:table-row>"
+    for r, row in enumerate(rows):
+        body += ('<table:table-row table:number-rows-repeated="2">' if r == twice
+                 else "<table:table-row>")
         for value in row:
             if isnumber(value):
                 body += (f'<table:table-cell office:value-type="float" office:value="{value}">'
@@ -211,6 +213,8 @@ def main():
         data = bytearray(whole.getvalue())
         data[data.index(b"<sheetData>") + 1] = ord("S")
         open(out, "wb").write(data)
+    elif kind == "odstwice":
+        ods(out, rows, twice=2)
     elif kind == "hugerepeat":
         # More empty rows than any sheet has (2^24), then a value.
         ods(out, [["x"]], before='<table:table-row table:number-rows-repeated="20000000">'
