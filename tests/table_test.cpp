@@ -2298,6 +2298,28 @@ TEST(TableProgramOnLinux, AnOutputWrittenInPlaceIsWholeThroughShortWrites) {
     EXPECT_EQ(readtext(dir / "fromfifo"), table);
 }
 
+// A first save where the directory takes no new file (its owner is another
+// user) cannot make pado.dta, and says so; nothing is written.
+TEST(TableProgramOnLinux, AFirstSaveWhereTheDirectoryTakesNoNewFileIsTold) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run pado-table as another user";
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    ASSERT_EQ(chown((dir / "gp.exe").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    MeasuredRun run = measured(dir, "setpriv --reuid=" + std::to_string(nobody) +
+                                        " --regid=" + std::to_string(nobody) +
+                                        " --clear-groups $TABLE import names.nam edited.csv");
+    EXPECT_EQ(run.status, 9) << run.err;
+    EXPECT_TRUE(sameindir(
+        run.err, "pado-table: cannot write DIR/pado.dta: the directory takes no new file\n", dir))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+}
+
 // A file written whole by -o is on the disk with its name: after the
 // rename, the directory it is in is flushed, whichever that is.
 TEST(TableProgramOnLinux, AnOutputFilesDirectoryIsFlushedAfterItsRename) {
