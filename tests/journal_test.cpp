@@ -804,7 +804,6 @@ TEST_F(Journaled, AJournalThatIsNoFileIsLeftAloneAndStopsTheSave) {
         EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << c.what;
         EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings) << c.what;
         EXPECT_TRUE(fs::is_symlink(dir / "pado.jnl") || fs::exists(dir / "pado.jnl")) << c.what;
-        fs::remove(dir / "pado.jnl");
     }
 }
 

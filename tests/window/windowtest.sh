@@ -260,7 +260,6 @@ settle() {
     fail "the window never showed $1 again"
 }
 
-
 # The window pixel whose mapping gives exactly these mouse units ("X Y"; the
 # window holds the whole 4:3 screen without bars at its default size).
 windowpoint() {
