@@ -388,6 +388,63 @@ TEST_F(SaveInProcess, EveryFailingFileOperationLeavesBothFilesOldOrBothNew) {
     }
 }
 
+// The operation at which another program marks the game read-only.
+int readonlyat = 0;
+void makegamereadonly(int number) {
+    if (number == readonlyat)
+        chmod("gp.exe", 0444);
+}
+
+// Another program may mark the game read-only while a save runs: before the
+// save's own open the save is refused, after it the save goes on through the
+// handle it holds. Either way both files are whole and no file stays open.
+TEST_F(SaveInProcess, AGameMadeReadOnlyDuringTheSaveLeavesBothFilesWholeAndNoFileOpen) {
+    InDirectory in(dir.path);
+    ASSERT_TRUE(loadgameandnames());
+    editeverytable();
+    const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
+    auto prepare = [&] {
+        for (const char* name : {"pado.dta", "gp.bak"})
+            std::filesystem::remove(dir / name);
+        chmod((dir / "gp.exe").c_str(), 0644);
+        writebytes(dir / "gp.exe", oldgame);
+    };
+    prepare();
+    int start = fileoperationcount();
+    savegamedata();
+    ASSERT_EQ(tonesonly(tones()), high);
+    const std::vector<uint8_t> newgame = readbytes(dir / "gp.exe");
+    const int operations = fileoperationcount() - start;
+    int refused = 0;
+    for (int n = 1; n <= operations; ++n) {
+        prepare();
+        int files = openfiles();
+        readonlyat = fileoperationcount() + n;
+        setfileoperationhook(makegamereadonly);
+        savegamedata();
+        setfileoperationhook(nullptr);
+        std::string where = "read-only from operation " + std::to_string(n);
+        std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+        if (tonesonly(tones()) == high) {
+            EXPECT_EQ(game, newgame) << where;
+            EXPECT_EQ(readbytes(dir / "pado.dta"), tablebytes()) << where;
+        } else {
+            ++refused;
+            EXPECT_EQ(game, oldgame) << where;
+            EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << where;
+        }
+        if (std::filesystem::exists(dir / "gp.bak")) {
+            EXPECT_EQ(readbytes(dir / "gp.bak"), oldgame) << where;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.jnl")) << where;
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak.tmp")) << where;
+        EXPECT_EQ(openfiles(), files) << where;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, operations);
+    chmod((dir / "gp.exe").c_str(), 0644);
+}
+
 // Whether the journal was there when the operation watched for came.
 int watchedoperation = 0;
 bool journalatwatched = false;

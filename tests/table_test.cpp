@@ -1011,6 +1011,10 @@ TEST(TableProgram, BadCsvsAreReportedByLineAndWriteNothing) {
          {"bad.csv:6: driver number 22 of team 5 seat 1 is also the number of team 3 seat 1 "
           "(line 4)\n"}},
         {"empty file", "", 10, {"bad.csv:1: no header line\n"}},
+        {"a header alone, ended by a lone CR",
+         original[0] + "\r",
+         10,
+         {"bad.csv:1: no rows for teams 1..20\n"}},
         {"byte order mark read as Latin-1",
          "\xC3\xAF\xC2\xBB\xC2\xBF" + exported,
          10,
