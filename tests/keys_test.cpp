@@ -310,6 +310,37 @@ TEST_F(KeyPresses, HeldKeyIsPlacedAgainAtEveryPassUntilReleased) {
     EXPECT_EQ(asked, 4);
 }
 
+// The system's repeats of a key not yet queried add no press, and a flood
+// of taps between two queries keeps only the first sixteen.
+TEST_F(KeyPresses, RepeatsBeforeAQueryAndAFloodAreDropped) {
+    auto pressesanswered = [&] {
+        int presses = 0;
+        for (int query = 0; query < 100 && keysready(); ++query) {
+            if (answer(false).down)
+                ++presses;
+            answer(true);
+        }
+        return presses;
+    };
+    for (int repeat = 0; repeat < 3; ++repeat)
+        keydown({Key::plus, false, false});
+    EXPECT_TRUE(answer(false).down);
+    keyup(Key::plus);
+    EXPECT_FALSE(keysready());
+
+    for (int tap = 0; tap < 20; ++tap) {
+        keydown({Key::tab, false, false});
+        keyup(Key::tab);
+    }
+    EXPECT_EQ(pressesanswered(), 16);
+    // A repeat of a key released meanwhile is a press of its own.
+    keydown({Key::up, false, false});
+    keyup(Key::up);
+    keydown({Key::up, false, false});
+    keyup(Key::up);
+    EXPECT_EQ(pressesanswered(), 2);
+}
+
 TEST_F(KeyPresses, HoldEndsWithFocusANewKeyOrARequest) {
     keydown({Key::minus, false, false});
     EXPECT_TRUE(answer(false).down);

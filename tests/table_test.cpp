@@ -24,6 +24,8 @@
 #include <iconv.h>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -2134,6 +2136,81 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
         EXPECT_EQ(back.out, firstsavewrites);
         EXPECT_EQ(back.err, "");
     }
+}
+
+// Every palette colour in a livery cell: filled with that colour, its number
+// in black or white by the fill's luma, reckoned here in floating point; and
+// a name's width counted in characters, not in UTF-8's bytes.
+TEST(TableProgramOnLinux, WorkbookFillsEveryPaletteColourLegibly) {
+    TempDir dir;
+    makesamplegame(dir);
+    Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+    for (int team = 0; team < teamcount; ++team)
+        for (int colour = 1; colour <= 16; ++colour)
+            sheet.at(team, "colour" + std::to_string(colour)) =
+                std::to_string((team * 16 + colour - 1) % 256);
+    writetext(dir / "all.csv", sheet.text());
+    RunResult imported = runtable(dir, {"import", samplenamefilename, "all.csv"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    // The name file's first driver: 21 characters in CP437, 27 bytes in
+    // UTF-8, longer than any other driver's name.
+    std::vector<uint8_t> names = readbytes(dir / samplenamefilename);
+    const char cp437[24] = "\x90mile \xa5\xa3\xa4"
+                           "ez-\x99sterg\x86rd";
+    std::memcpy(names.data(), cp437, sizeof cp437);
+    writebytes(dir / samplenamefilename, names);
+    MeasuredRun exported = measured(dir, "$TABLE export -o all.xlsx names.nam");
+    if (exported.err.find("built without workbooks") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libxlsxwriter";
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    if (!std::filesystem::exists("/usr/bin/unzip"))
+        GTEST_SKIP() << "no unzip to read the workbook's parts";
+    const std::string styles = measured(dir, "unzip -p all.xlsx xl/styles.xml").out;
+    const std::string cells = measured(dir, "unzip -p all.xlsx xl/worksheets/sheet1.xml").out;
+    // The elements that open with open and end with close inside list.
+    auto elements = [](const std::string& text, const std::string& list, const std::string& open,
+                       const std::string& close) {
+        std::vector<std::string> found;
+        std::size_t start = text.find("<" + list + " ");
+        std::size_t end = text.find("</" + list + ">", start);
+        for (std::size_t at = text.find(open, start); at < end; at = text.find(open, at + 1))
+            found.push_back(text.substr(at, text.find(close, at) - at));
+        return found;
+    };
+    auto attribute = [](const std::string& element, const std::string& name) {
+        std::smatch match;
+        std::regex pattern(name + "=\"([^\"]*)\"");
+        return std::regex_search(element, match, pattern) ? match[1].str() : std::string();
+    };
+    const std::vector<std::string> fonts = elements(styles, "fonts", "<font>", "</font>");
+    const std::vector<std::string> fills = elements(styles, "fills", "<fill>", "</fill>");
+    const std::vector<std::string> formats = elements(styles, "cellXfs", "<xf ", ">");
+    ASSERT_FALSE(formats.empty());
+    std::set<int> seen;
+    const std::regex cell("<c r=\"([A-Z]+)([0-9]+)\" s=\"([0-9]+)\"><v>([0-9]+)</v>");
+    for (auto it = std::sregex_iterator(cells.begin(), cells.end(), cell);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& match = *it;
+        if (match[1].str() < "L" && match[1].str().size() == 1)
+            continue;
+        int value = std::stoi(match[4].str());
+        SCOPED_TRACE(match[1].str() + match[2].str() + " = " + std::to_string(value));
+        const std::string& format = formats.at(std::stoul(match[3].str()));
+        const std::string fill = fills.at(std::stoul(attribute(format, "fillId")));
+        const std::string font = fonts.at(std::stoul(attribute(format, "fontId")));
+        const PaletteEntry& entry = GamePalette[value];
+        auto eightbits = [](uint8_t sixbits) { return (sixbits * 255 + 31) / 63; };
+        char rgb[16];
+        std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", eightbits(entry.red),
+                      eightbits(entry.green), eightbits(entry.blue));
+        EXPECT_EQ(attribute(fill, "fgColor rgb"), rgb);
+        double luma = 0.299 * eightbits(entry.red) + 0.587 * eightbits(entry.green) +
+                      0.114 * eightbits(entry.blue);
+        EXPECT_EQ(attribute(font, "color rgb"), luma >= 128 ? "FF000000" : "FFFFFFFF");
+        seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 256u);
+    EXPECT_NE(cells.find("width=\"23.7109375\""), std::string::npos);
 }
 
 // Whether this pado-table makes workbooks (it is built with libxlsxwriter).
