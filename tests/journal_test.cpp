@@ -778,6 +778,38 @@ TEST_F(Journaled, EveryFailedStepOfTheStartsRecoveryLeavesNoFileOpen) {
     }
 }
 
+// Whether the journal was gone at an operation, and the directory flushes
+// asked for by the first operation that found it gone.
+bool journalwasgone = false;
+int flushesatremoval = 0;
+void watchjournal(int) {
+    if (!journalwasgone && !fs::exists("pado.jnl")) {
+        journalwasgone = true;
+        flushesatremoval = directorysynccount();
+    }
+}
+
+// The start's rollback holds only once the journal's removal is on the disk:
+// after a power cut a journal still named there would be rolled back again,
+// over whatever was saved meanwhile.
+TEST_F(Journaled, TheRecoverysRemovalOfTheJournalIsFlushed) {
+    prepare(State::later);
+    writebytes(dir / "pado.dta", newsettings);
+    writebytes(dir / "pado.jnl", encodejournal(journalof(oldsettings, newsettings, oldgame, oldgame,
+                                                         firstbuildsize, firstbuildoffsets)));
+    InDirectory in(dir.path);
+    journalwasgone = false;
+    setfileoperationhook(watchjournal);
+    Recovery recovery = recoverinterruptedsave(false);
+    setfileoperationhook(nullptr);
+    releasesavelock();
+    EXPECT_EQ(recovery, Recovery::interrupted);
+    EXPECT_EQ(readbytes(dir / "pado.dta"), oldsettings);
+    EXPECT_FALSE(fs::exists(dir / "pado.jnl"));
+    ASSERT_TRUE(journalwasgone);
+    EXPECT_GT(directorysynccount(), flushesatremoval);
+}
+
 // Something under the journal's name that cannot be read as a file (a
 // directory, a link to nothing or to itself, a FIFO) may be what an
 // unfinished save left: it is left alone, and no save is made past it.
