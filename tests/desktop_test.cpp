@@ -217,6 +217,11 @@ TEST(BoxText, WrapsWordsAndGivesAPathItsOwnLines) {
         // type, kept as it is.
         {"First line here.\n\n    cd ~/dos/gp and more words than fit", 10,
          "First line\nhere.\n\n    cd ~/dos/gp and more words than fit"},
+        // A separator in a piece's last column ends that piece.
+        {"See /abcdefgh/ijklmnop", 10, "See\n/abcdefgh/\nijklmnop"},
+        // One just past it does not: no piece is wider than a line.
+        {"See /abcdefghi/jk", 10, "See\n/\nabcdefghi/\njk"},
+        {"See C:\\games\\gpdata\\x", 9, "See\nC:\\games\\\ngpdata\\x"},
         {"averyveryverylongword", 8, "averyver\nyverylon\ngword"},
         {"trailing break\n", 60, "trailing break\n"},
     };
