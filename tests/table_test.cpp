@@ -1396,6 +1396,23 @@ TEST(TableProgram, AnImportThatChangesNothingWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << c.name;
     }
 
+    // A pado.dta that starts with the table but is a byte longer is no
+    // settings file: the import saves, and pado.dta is the table alone again.
+    {
+        TempDir dir;
+        makesamplegame(dir);
+        ASSERT_EQ(editandsave(dir, "").status, 0);
+        const std::vector<uint8_t> settings = readbytes(dir / "pado.dta");
+        writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+        std::vector<uint8_t> longer = settings;
+        longer.push_back(0);
+        writebytes(dir / "pado.dta", longer);
+        RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readbytes(dir / "pado.dta"), settings);
+    }
+
     // No pado.dta yet, or one of format 100: the same table is saved as "W" saves it.
     for (bool withformat100 : {false, true}) {
         TempDir editor, table;
