@@ -669,6 +669,13 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
     std::vector<uint8_t> nearly = whole;
     std::memcpy(nearly.data(), "PADOJNX\x01", 8);
     nearly = resealed(nearly);
+    // A journal that fits these files, but with an entry too few or too many.
+    const Journal fitting =
+        journalof(oldsettings, newsettings, oldgame, oldgame, firstbuildsize, firstbuildoffsets);
+    Journal gameonly, settingsonly, gametwice = fitting;
+    gameonly.entries = {fitting.entries[1]};
+    settingsonly.entries = {fitting.entries[0]};
+    gametwice.entries.push_back(fitting.entries[1]);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -691,6 +698,9 @@ TEST_F(Journaled, BadJournalsAreNeverApplied) {
         {"another directory's game, the same pado.dta", othergameonly, false, false},
         {"another directory's marker, the rest the same", othermarkeronly, false, false},
         {"made by hand", encodejournal(byhand), false, false},
+        {"the game's entry alone", encodejournal(gameonly), false, false},
+        {"the settings file's entry alone", encodejournal(settingsonly), false, false},
+        {"the game's entry twice", encodejournal(gametwice), false, false},
         {"an older layout", olderlayout, false, false},
         {"an older layout's mark alone",
          std::vector<uint8_t>(olderlayout.begin(), olderlayout.begin() + 8), false, false},

@@ -154,6 +154,50 @@ TEST(TableCsv, ReadsRecordsAndFindsEveryQuotingFault) {
     }
 }
 
+// Past its limit, the list keeps the faults of the earliest lines, however
+// late each was found, and on one line the order they were found in.
+TEST(TableCsv, ProblemsPastTheLimitKeepTheEarliestLines) {
+    CsvProblems problems;
+    problems.limit = 4;
+    const std::vector<std::pair<int, const char*>> added = {
+        {9, "i"},  {5, "e"},  {12, "l"},   {5, "e2"}, {7, "g"}, {1, "a"},
+        {11, "k"}, {5, "e3"}, {0, "file"}, {3, "c"},  {8, "h"}, {2, "b"},
+    };
+    for (const auto& [line, what] : added)
+        problems.add(line, what);
+    std::vector<std::string> kept;
+    for (const CsvProblem& problem : problems.listed())
+        kept.push_back(std::to_string(problem.line) + " " + problem.what);
+    EXPECT_EQ(kept, (std::vector<std::string>{"0 file", "1 a", "2 b", "3 c"}));
+    EXPECT_EQ(problems.total, added.size());
+
+    CsvProblems sameline;
+    sameline.limit = 3;
+    for (const char* what : {"first", "second", "third", "fourth"})
+        sameline.add(6, what);
+    sameline.add(4, "earlier");
+    kept.clear();
+    for (const CsvProblem& problem : sameline.listed())
+        kept.push_back(std::to_string(problem.line) + " " + problem.what);
+    EXPECT_EQ(kept, (std::vector<std::string>{"4 earlier", "6 first", "6 second"}));
+
+    // A fault that takes the place of a later one is later than the rest.
+    CsvProblems replaced;
+    replaced.limit = 3;
+    for (int line : {10, 20, 30, 25, 22, 21})
+        replaced.add(line, "");
+    kept.clear();
+    for (const CsvProblem& problem : replaced.listed())
+        kept.push_back(std::to_string(problem.line));
+    EXPECT_EQ(kept, (std::vector<std::string>{"10", "20", "21"}));
+
+    CsvProblems none;
+    none.limit = 0;
+    none.add(1, "dropped");
+    EXPECT_TRUE(none.listed().empty());
+    EXPECT_FALSE(none.empty());
+}
+
 TEST(TableCsv, WrittenFieldsReadBackTheSame) {
     const std::vector<std::vector<std::string>> records = {
         {"plain", "with,comma", "with \"quotes\"", "two\nlines", "cr\r", ""},
