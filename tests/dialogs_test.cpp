@@ -12,6 +12,9 @@
 #include <iterator>
 #include <optional>
 
+#include <csignal>
+#include <sys/time.h>
+
 // What the editor's window does while a dialog is open, and its own box:
 // counted here.
 namespace {
@@ -293,6 +296,41 @@ TEST_F(Dialogs, TheWindowIsKeptAliveWhileADialogIsOpen) {
     standin("zenity", "/bin/sleep 0.6; exit 0");
     EXPECT_EQ(systembox(onebutton(BoxIcon::error, "Busy.", ""), 0), 0);
     EXPECT_GE(dialogwaits, 3);
+}
+
+void ignoresignal(int) {}
+
+// Signals while a dialog is open (a terminal's Ctrl+C or resize, a timer)
+// interrupt the waits for its answer; none of them makes the wait end early
+// or go on past the dialog's end. The box runs in a child process, so that a
+// wait that never ends fails the test instead of hanging it.
+TEST_F(Dialogs, SignalsWhileADialogIsOpenChangeNoAnswer) {
+    standin("zenity", slowly("Close without saving\n") + "exit 4");
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction action {};
+        action.sa_handler = ignoresignal;
+        sigaction(SIGALRM, &action, nullptr);
+        itimerval every{{0, 7000}, {0, 7000}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+        _exit(systembox(closequestion(), 0) + 10);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 200 && ended == 0; ++tries) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            usleep(50000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the box did not end within 10 s of its dialog";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10);
 }
 
 TEST_F(Dialogs, TheNameFileIsChosenInZenityElseKdialog) {
