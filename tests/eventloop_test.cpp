@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include "screen/pngimage.h"
+#include "screen/services.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,30 @@ TEST_F(EventLoop, TheCursorIsShownAgainByEveryWait) {
     }
     EXPECT_GT(waits, 50);
     EXPECT_GT(actions, 25);
+}
+
+// The window's and the page's pointer follow the mouse driver's counter:
+// hidden until first shown, hidden again by each hide, and shown only once
+// every hide has had its show; a show too many is not saved up.
+TEST(CursorCounter, ShownOnlyAtLevelZero) {
+    CursorCounter cursor;
+    std::string seen;
+    auto look = [&] { seen += cursor.visible() ? '+' : '-'; };
+    look();
+    cursor.show();
+    look();
+    cursor.show();
+    look();
+    cursor.hide();
+    look();
+    cursor.hide();
+    cursor.show();
+    look();
+    cursor.show();
+    look();
+    cursor.reset();
+    look();
+    EXPECT_EQ(seen, "-++--+-");
 }
 
 } // namespace

@@ -530,6 +530,7 @@ TEST(TableImport, OnlyTheExportsApostropheIsDropped) {
     } cases[] = {
         {"'=Ace", "=Ace"}, {"'-Ace", "-Ace"}, {"'+Ace", "+Ace"},  {"'@Ace", "@Ace"},
         {"'Ace", "'Ace"},  {"'", "'"},        {"A-Ace", "A-Ace"}, {"''=Ace", "''=Ace"},
+        {"'=", "="},       {"'@", "@"},
     };
     for (const auto& c : cases) {
         TeamTable table;
