@@ -548,6 +548,31 @@ TEST(TableImport, OnlyTheExportsApostropheIsDropped) {
     }
 }
 
+// A header of as many fields as pado-table reads at most is read field by
+// field, its unknown columns named; one field more is refused whole.
+TEST(TableImport, AHeaderAsWideAsAnyIsReadAndOneWiderIsNot) {
+    TeamTable table;
+    filltable(table);
+    const std::string exported = exporttable(table);
+    const std::size_t headerend = exported.find('\n');
+    for (std::size_t extra : {37u, 38u}) {
+        std::string text = exported;
+        text.insert(headerend, std::string(extra, ','));
+        ImportOutcome outcome;
+        EXPECT_FALSE(importtable(text, table, outcome)) << extra;
+        std::vector<CsvProblem> problems = outcome.problems.listed();
+        ASSERT_FALSE(problems.empty()) << extra;
+        EXPECT_EQ(problems[0].line, 1) << extra;
+        if (extra == 37) {
+            EXPECT_EQ(problems[0].what, "unknown column \"\"");
+        } else {
+            EXPECT_EQ(problems[0].what,
+                      "the header line has 65 fields, more than a team table's 27 columns");
+            EXPECT_EQ(problems.size(), 1u);
+        }
+    }
+}
+
 TEST(TableImport, LoadedValuesOutsideTheRangesReadBack) {
     TeamTable table;
     filltable(table);
