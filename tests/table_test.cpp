@@ -198,6 +198,32 @@ TEST(TableCsv, ProblemsPastTheLimitKeepTheEarliestLines) {
     EXPECT_FALSE(none.empty());
 }
 
+// The separator is the one the header line holds most, outside quotes; on
+// a tie commas win, then semicolons.
+TEST(TableCsv, TheSeparatorIsTheOneTheHeaderHoldsMost) {
+    const struct {
+        const char* text;
+        char separator;
+    } cases[] = {
+        {"a,b,c\n1;2;3;4\n", ','},
+        {"a;b;c\n", ';'},
+        {"a\tb\tc\n", '\t'},
+        {"abc\n", ','},
+        {"", ','},
+        {"a,b;c\n", ','},
+        {"a\tb,c\n", ','},
+        {"a\tb;c\n", ';'},
+        {"a;b;c,d\tx\n", ';'},
+        {"a\tb\tc,d;e\n", '\t'},
+        {"a\tb\tc;d;e\n", ';'},
+        {"\"a;b;c\",d\n", ','},
+        {"\xEF\xBB\xBF\r\n\na;b\n", ';'},
+        {"\r\r\n\na\tb\n", '\t'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detectseparator(c.text), c.separator) << c.text;
+}
+
 TEST(TableCsv, WrittenFieldsReadBackTheSame) {
     const std::vector<std::vector<std::string>> records = {
         {"plain", "with,comma", "with \"quotes\"", "two\nlines", "cr\r", ""},
