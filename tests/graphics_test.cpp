@@ -82,6 +82,19 @@ TEST_F(Graphics, FillpolyReachesDownToALastCornerBelowTheOthers) {
     EXPECT_EQ(pixel(25, 11), 4);
 }
 
+TEST_F(Graphics, FillpolyLeavesTheNotchOfAConcaveShape) {
+    // A U: each row through its arms crosses four edges, and fills the two
+    // spans between them.
+    const int16_t u[] = {10, 10, 40, 10, 40, 40, 30, 40, 30, 20, 20, 20, 20, 40, 10, 40};
+    setfillstyle(1, 4);
+    setcolor(9);
+    fillpoly(8, u);
+    EXPECT_EQ(pixel(15, 30), 4);
+    EXPECT_EQ(pixel(25, 30), 0);
+    EXPECT_EQ(pixel(35, 30), 4);
+    EXPECT_EQ(pixel(25, 15), 4);
+}
+
 TEST_F(Graphics, FillpolyClipsAtTheScreensEdges) {
     // Past the right and bottom edges: every row on the screen is filled,
     // the last one included, and nothing wraps round.
