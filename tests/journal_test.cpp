@@ -516,13 +516,14 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
     EXPECT_EQ(entries(dir),
               (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam", "pado.dta"}));
 
-    // The title says so until the first edit.
+    // The title says so until the first edit; choosing another team is none.
     writebytes(dir / "gp.exe", mixed);
     writebytes(dir / "pado.dta", newsettings);
     writebytes(dir / "pado.jnl", encodejournal(journalof(oldsettings, newsettings, oldgame, newgame,
                                                          firstbuildsize, firstbuildoffsets)));
     run = runheadless(dir,
-                      "press 330 50\nrelease\nwait 400\npress 260 50\nrelease\nwait 400\n" +
+                      "press 100 49\nrelease\nwait 400\npress 330 50\nrelease\nwait 400\n"
+                      "press 260 50\nrelease\nwait 400\n" +
                           std::string(leave),
                       {"names.nam"});
     EXPECT_EQ(titles(run.trace), (std::vector<std::string>{interrupted, "PADO *", "PADO"}));
