@@ -1954,6 +1954,12 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
             fiveeighths[at + nul] = '\0';
     justunder = fiveeighths;
     justunder[38] = 'a';
+    // The same share with the file's first byte among them.
+    std::string fromfirst(40, 'a');
+    for (std::size_t at = 0; at < 40; at += 8)
+        for (std::size_t nul : {0, 1, 2, 4, 5})
+            fromfirst[at + nul] = '\0';
+    writetext(dir / "fromfirst.csv", fromfirst);
     writetext(dir / "utf32le.csv", std::string("\xFF\xFE\0\0t\0\0\0", 8));
     writetext(dir / "utf32be.csv", std::string("\0\0\xFE\xFF\0\0\0t", 8));
     writetext(dir / "fiveeighths.csv", fiveeighths);
@@ -2028,6 +2034,10 @@ TEST(TableProgramOnLinux, BadInputsAreBoundedAndToldExactly) {
         {"UTF-32 without its mark, five NULs in eight bytes",
          "$TABLE import names.nam fiveeighths.csv", 10,
          "pado-table: fiveeighths.csv: it holds NUL bytes as UTF-32 does; save it as UTF-8 (or "
+         "UTF-16)\n"},
+        {"UTF-32 without its mark, five NULs in eight bytes from the first",
+         "$TABLE import names.nam fromfirst.csv", 10,
+         "pado-table: fromfirst.csv: it holds NUL bytes as UTF-32 does; save it as UTF-8 (or "
          "UTF-16)\n"},
         {"one NUL fewer than UTF-32 has", "$TABLE import names.nam justunder.csv", 10,
          "pado-table: justunder.csv: it holds NUL bytes (at byte 2), so it is no text file\n"},
