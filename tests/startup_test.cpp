@@ -44,11 +44,18 @@ TEST(Startup, UsageIsCheckedBeforeAnyFileIsTouched) {
 }
 
 TEST(Startup, MissingGameEndsWithCodeOne) {
-    TempDir dir;
-    writetext(dir / "names.nam", std::string(1220, '\0'));
-    RunResult run = runheadless(dir, pressexit, {"names.nam"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, std::string(banner) + "Believe it.\nCan't open file gp.exe\n");
+    // Whatever pado.dta beside it holds: none, a corrupt one, whose prompt
+    // is never shown, or a whole one.
+    for (std::size_t settings : {0, 5, 2360}) {
+        TempDir dir;
+        writetext(dir / "names.nam", std::string(1220, '\0'));
+        if (settings)
+            writetext(dir / "pado.dta", std::string(settings, '\x01'));
+        RunResult run = runheadless(dir, pressexit, {"names.nam"});
+        EXPECT_EQ(run.status, 1) << settings;
+        EXPECT_EQ(run.out, std::string(banner) + "Believe it.\nCan't open file gp.exe\n")
+            << settings;
+    }
 }
 
 // A game (read for its table when there are no settings) or a settings
