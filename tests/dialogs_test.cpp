@@ -102,6 +102,14 @@ class Dialogs : public ::testing::Test {
         fs::permissions(script, fs::perms::owner_all);
     }
 
+    // No stand-in, and nothing that one wrote.
+    void clearstandins() {
+        fs::remove_all(dir / "bin");
+        fs::create_directory(dir / "bin");
+        for (const char* name : {"zenity.args", "kdialog.args"})
+            fs::remove(dir / name);
+    }
+
     std::string argsof(const std::string& name) { return readtext(dir / (name + ".args")); }
     bool ran(const std::string& name) { return fs::exists(dir / (name + ".args")); }
 
@@ -137,7 +145,8 @@ TEST_F(Dialogs, AOneButtonBoxGoesToZenityElseKdialogWithItsTextAndIcon) {
         BoxIcon icon;
         unsigned long parent;
         int expected;
-        std::vector<std::string> zenityargs; // empty: zenity not run
+        // Empty: not run; {"x"}: run, its arguments not checked.
+        std::vector<std::string> zenityargs;
         std::vector<std::string> kdialogargs;
     } cases[] = {
         {"exit 0",
@@ -188,10 +197,7 @@ TEST_F(Dialogs, AOneButtonBoxGoesToZenityElseKdialogWithItsTextAndIcon) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zenity ? c.zenity : "no zenity") + ", " +
                      (c.kdialog ? c.kdialog : "no kdialog"));
-        fs::remove_all(dir / "bin");
-        fs::create_directory(dir / "bin");
-        for (const char* name : {"zenity.args", "kdialog.args"})
-            fs::remove(dir / name);
+        clearstandins();
         if (c.zenity)
             standin("zenity", c.zenity);
         if (c.kdialog)
@@ -233,9 +239,6 @@ TEST_F(Dialogs, AQuestionsAnswerIsTheButtonChosen) {
         "Close without saving",
         "--cancel-label",
         "Cancel"};
-    std::string kdialogtext;
-    for (const std::string& word : kdialogquestion)
-        kdialogtext += word + "\n";
     const struct {
         std::string zenity;
         std::string kdialog;
@@ -257,15 +260,14 @@ TEST_F(Dialogs, AQuestionsAnswerIsTheButtonChosen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zenity + " / " + c.kdialog);
-        fs::remove_all(dir / "bin");
-        fs::create_directory(dir / "bin");
+        clearstandins();
         standin("zenity", c.zenity);
         if (!c.kdialog.empty())
             standin("kdialog", c.kdialog);
         EXPECT_EQ(systembox(closequestion(), 0), c.expected);
         EXPECT_EQ(argsof("zenity"), aslines(zenityquestion));
         if (!c.kdialog.empty()) {
-            EXPECT_EQ(argsof("kdialog"), kdialogtext);
+            EXPECT_EQ(argsof("kdialog"), aslines(kdialogquestion));
         }
     }
 }
@@ -279,8 +281,7 @@ TEST_F(Dialogs, AQuestionOfTwoAsksKdialogYesOrNo) {
     box.escapebutton = 0;
     for (auto [status, expected] : {std::pair{0, 1}, {1, 0}, {2, 0}, {9, -1}}) {
         SCOPED_TRACE(status);
-        fs::remove_all(dir / "bin");
-        fs::create_directory(dir / "bin");
+        clearstandins();
         standin("kdialog", "exit " + std::to_string(status));
         EXPECT_EQ(systembox(box, 0), expected);
         EXPECT_EQ(argsof("kdialog"), aslines({"--title", "pado", "--warningyesno", "Overwrite it?",
@@ -358,9 +359,7 @@ TEST_F(Dialogs, TheNameFileIsChosenInZenityElseKdialog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zenity + " / " + c.kdialog);
-        fs::remove_all(dir / "bin");
-        fs::create_directory(dir / "bin");
-        fs::remove(dir / "kdialog.args");
+        clearstandins();
         if (!c.zenity.empty())
             standin("zenity", c.zenity);
         if (!c.kdialog.empty())

@@ -2206,6 +2206,37 @@ TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
         EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
 }
 
+// A spreadsheet's name of a column counted from 0: A, B, ... Z, AA.
+std::string columnletters(std::size_t column) {
+    std::string letters;
+    for (std::size_t left = column + 1; left > 0; left = (left - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (left - 1) % 26));
+    return letters;
+}
+
+// A palette component of 6 bits spread to 8, rounded, as the window shows it.
+int eightbits(uint8_t sixbits) {
+    return (sixbits * 255 + 31) / 63;
+}
+
+// A palette colour as a workbook's ARGB.
+std::string paletteargb(int colour) {
+    const PaletteEntry& entry = GamePalette[colour];
+    char argb[16];
+    std::snprintf(argb, sizeof argb, "FF%02X%02X%02X", eightbits(entry.red), eightbits(entry.green),
+                  eightbits(entry.blue));
+    return argb;
+}
+
+// The number's colour on that fill: black on a light one, white on a dark
+// one, by the fill's luma (ITU-R BT.601 weights).
+std::string legibleargb(int colour) {
+    const PaletteEntry& entry = GamePalette[colour];
+    double luma = 0.299 * eightbits(entry.red) + 0.587 * eightbits(entry.green) +
+                  0.114 * eightbits(entry.blue);
+    return luma >= 128 ? "FF000000" : "FFFFFFFF";
+}
+
 TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
     TempDir dir, temporary;
     makesamplegame(dir);
@@ -2242,13 +2273,9 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
         EXPECT_NE(sheet.find("<formula1>100</formula1><formula2>999</formula2>"),
                   std::string::npos);
         // Team 1's colour1 is 182; its fill is that palette entry.
-        const PaletteEntry& entry = GamePalette[182];
-        char rgb[16];
-        std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", (entry.red * 255 + 31) / 63,
-                      (entry.green * 255 + 31) / 63, (entry.blue * 255 + 31) / 63);
-        EXPECT_NE(part("xl/styles.xml").find(std::string("fgColor rgb=\"") + rgb),
+        EXPECT_NE(part("xl/styles.xml").find("fgColor rgb=\"" + paletteargb(182)),
                   std::string::npos)
-            << rgb;
+            << paletteargb(182);
     }
     // gnumeric reads it back as the same table.
     if (std::filesystem::exists("/usr/bin/ssconvert")) {
@@ -2309,27 +2336,25 @@ TEST(TableProgramOnLinux, WorkbookFillsEveryPaletteColourLegibly) {
     const std::vector<std::string> fills = elements(styles, "fills", "<fill>", "</fill>");
     const std::vector<std::string> formats = elements(styles, "cellXfs", "<xf ", ">");
     ASSERT_FALSE(formats.empty());
+    std::set<std::string> colourcolumns;
+    const std::vector<TableColumn> columns = tablecolumns();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].iscolour)
+            colourcolumns.insert(columnletters(c));
     std::set<int> seen;
     const std::regex cell("<c r=\"([A-Z]+)([0-9]+)\" s=\"([0-9]+)\"><v>([0-9]+)</v>");
     for (auto it = std::sregex_iterator(cells.begin(), cells.end(), cell);
          it != std::sregex_iterator(); ++it) {
         const std::smatch& match = *it;
-        if (match[1].str() < "L" && match[1].str().size() == 1)
+        if (!colourcolumns.contains(match[1].str()))
             continue;
         int value = std::stoi(match[4].str());
         SCOPED_TRACE(match[1].str() + match[2].str() + " = " + std::to_string(value));
         const std::string& format = formats.at(std::stoul(match[3].str()));
         const std::string fill = fills.at(std::stoul(attribute(format, "fillId")));
         const std::string font = fonts.at(std::stoul(attribute(format, "fontId")));
-        const PaletteEntry& entry = GamePalette[value];
-        auto eightbits = [](uint8_t sixbits) { return (sixbits * 255 + 31) / 63; };
-        char rgb[16];
-        std::snprintf(rgb, sizeof rgb, "FF%02X%02X%02X", eightbits(entry.red),
-                      eightbits(entry.green), eightbits(entry.blue));
-        EXPECT_EQ(attribute(fill, "fgColor rgb"), rgb);
-        double luma = 0.299 * eightbits(entry.red) + 0.587 * eightbits(entry.green) +
-                      0.114 * eightbits(entry.blue);
-        EXPECT_EQ(attribute(font, "color rgb"), luma >= 128 ? "FF000000" : "FFFFFFFF");
+        EXPECT_EQ(attribute(fill, "fgColor rgb"), paletteargb(value));
+        EXPECT_EQ(attribute(font, "color rgb"), legibleargb(value));
         seen.insert(value);
     }
     EXPECT_EQ(seen.size(), 256u);
@@ -2991,14 +3016,6 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
 }
 
-// A spreadsheet's name of a column counted from 0: A, B, ... Z, AA.
-std::string columnletters(std::size_t column) {
-    std::string letters;
-    for (std::size_t left = column + 1; left > 0; left = (left - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (left - 1) % 26));
-    return letters;
-}
-
 // The export's workbook as tests/table_roundtrip.py prints what openpyxl
 // reads of it, written down from the CSV export, the game's palette and the
 // import's columns rather than from the workbook's code: the one sheet
@@ -3021,17 +3038,8 @@ std::string workbookasread(const Sheet& sheet) {
             }
             text += std::string(columns[c].isname ? " str " : " int ") + field;
             if (columns[c].iscolour) {
-                const PaletteEntry& entry = GamePalette[std::stoi(field)];
-                auto eightbits = [](uint8_t sixbits) { return (sixbits * 255 + 31) / 63; };
-                char argb[16];
-                std::snprintf(argb, sizeof argb, "FF%02X%02X%02X", eightbits(entry.red),
-                              eightbits(entry.green), eightbits(entry.blue));
-                text += std::string(" fill ") + argb;
-                // The number in black on a light fill, in white on a dark
-                // one, by the fill's luma (ITU-R BT.601 weights).
-                double luma = 0.299 * eightbits(entry.red) + 0.587 * eightbits(entry.green) +
-                              0.114 * eightbits(entry.blue);
-                text += luma >= 128 ? " font FF000000" : " font FFFFFFFF";
+                int colour = std::stoi(field);
+                text += " fill " + paletteargb(colour) + " font " + legibleargb(colour);
             }
             text += "\n";
         }
