@@ -35,9 +35,8 @@ add_custom_target(manualpages ALL DEPENDS ${manualpages})
 # desktop's file managers, the icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
 # the AppStream description that software centres show, all under the one
 # name io.github.pado.Pado. The release in the description is the project's
-# version, dated by the build (or by SOURCE_DATE_EPOCH) as the changelog is.
+# version on its release date (PADO_RELEASE_DATE).
 set(PADO_DESKTOP_ID io.github.pado.Pado)
-string(TIMESTAMP PADO_RELEASE_DATE "%Y-%m-%d" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.desktop
@@ -64,9 +63,9 @@ set(PADO_MAINTAINER "the pado developers <pado@example.org>"
     CACHE STRING "Maintainer of the Debian package: name <address>")
 
 # A Debian package whose version has no Debian revision carries its own
-# changelog; one entry for the version being built, dated by the build (or
-# by SOURCE_DATE_EPOCH, for a build that is to be reproduced).
-string(TIMESTAMP PADO_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# changelog; one entry for the version being built, dated by its release.
+include(${CMAKE_CURRENT_LIST_DIR}/releasedate.cmake)
+debianchangelogdate(PADO_CHANGELOG_DATE ${PADO_RELEASE_DATE})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 if(PADO_GZIP)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
