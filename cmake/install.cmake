@@ -35,8 +35,19 @@ add_custom_target(manualpages ALL DEPENDS ${manualpages})
 # desktop's file managers, the icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
 # the AppStream description that software centres show, all under the one
 # name io.github.pado.Pado. The release in the description is the project's
-# version on its release date (PADO_RELEASE_DATE).
+# version on its release date (PADO_RELEASE_DATE), and it tells of the
+# spreadsheet files this build's pado-table writes and reads.
 set(PADO_DESKTOP_ID io.github.pado.Pado)
+if(PADO_WORKBOOK_LIBRARIES)
+    set(PADO_TABLE_WRITES "an Excel workbook (.xlsx) or a CSV file")
+else()
+    set(PADO_TABLE_WRITES "a CSV file")
+endif()
+if(PADO_SPREADSHEET_LIBRARIES)
+    set(PADO_TABLE_READS "what Excel or LibreOffice saves of it (.xlsx, .ods) or a CSV file")
+else()
+    set(PADO_TABLE_READS "a CSV file")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.desktop
