@@ -133,6 +133,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PADO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A desktop start shows its message boxes with zenity or kdialog (else
+# SDL's plainer box), and asks for the name file through them where no
+# desktop portal runs. xdg-open, outside GNOME and KDE, knows a name
+# file by shared-mime-info's types only through mimetype (of
+# libfile-mimeinfo-perl); without it a name file is mere bytes to it, and
+# goes to the web browser.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog, libfile-mimeinfo-perl")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)
