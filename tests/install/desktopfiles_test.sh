@@ -1,10 +1,12 @@
 #!/bin/bash
 # What a desktop finds of pado once it is installed: the menu entry, which
 # starts `pado --choose` without a terminal (with the file it opens, if
-# any, for the name file's type that the MIME file declares), the icon it names at every size
-# of the hicolor theme, and the AppStream metainfo whose release is the
-# installed program's version; desktop-file-validate and appstreamcli pass
-# both files without a warning or a hint.
+# any, for the name file's type that the MIME file declares), the type
+# itself as binary data, which GIO and mimetype give a name file of either
+# case, the icon the entry names at every size of the hicolor theme, and
+# the AppStream metainfo whose release is the installed program's version;
+# desktop-file-validate and appstreamcli pass both files without a warning
+# or a hint.
 #
 #   desktopfiles_test.sh PREFIX            the files under PREFIX (/usr for the package)
 #   desktopfiles_test.sh --install BUILD   first `cmake --install BUILD` into a new prefix
