@@ -110,4 +110,4 @@ out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $o
 if grep -q '^[EW]:' <<<"$out"; then
     fail "appstreamcli: $out"
 fi
-echo "desktop files under $prefix: entry, icons at 16 to 256 pixels, metainfo of $version; both validators pass"
+echo "desktop files under $prefix: entry, name file type, icons at 16 to 256 pixels, metainfo of $version; both validators pass"
