@@ -35,9 +35,19 @@ add_custom_target(manualpages ALL DEPENDS ${manualpages})
 # desktop's file managers, the icons it names (the PNGs kept in res/icons, written by tools/mkicon.sh) and
 # the AppStream description that software centres show, all under the one
 # name io.github.pado.Pado. The release in the description is the project's
-# version, dated by the build (or by SOURCE_DATE_EPOCH) as the changelog is.
+# version on its release date (PADO_RELEASE_DATE), and it tells of the
+# spreadsheet files this build's pado-table writes and reads.
 set(PADO_DESKTOP_ID io.github.pado.Pado)
-string(TIMESTAMP PADO_RELEASE_DATE "%Y-%m-%d" UTC)
+if(PADO_WORKBOOK_LIBRARIES)
+    set(PADO_TABLE_WRITES "an Excel workbook (.xlsx) or a CSV file")
+else()
+    set(PADO_TABLE_WRITES "a CSV file")
+endif()
+if(PADO_SPREADSHEET_LIBRARIES)
+    set(PADO_TABLE_READS "what Excel or LibreOffice saves of it (.xlsx, .ods) or a CSV file")
+else()
+    set(PADO_TABLE_READS "a CSV file")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/${PADO_DESKTOP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/res/${PADO_DESKTOP_ID}.desktop
@@ -64,9 +74,9 @@ set(PADO_MAINTAINER "the pado developers <pado@example.org>"
     CACHE STRING "Maintainer of the Debian package: name <address>")
 
 # A Debian package whose version has no Debian revision carries its own
-# changelog; one entry for the version being built, dated by the build (or
-# by SOURCE_DATE_EPOCH, for a build that is to be reproduced).
-string(TIMESTAMP PADO_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# changelog; one entry for the version being built, dated by its release.
+include(${CMAKE_CURRENT_LIST_DIR}/releasedate.cmake)
+debianchangelogdate(PADO_CHANGELOG_DATE ${PADO_RELEASE_DATE})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 if(PADO_GZIP)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
@@ -123,6 +133,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PADO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A desktop start shows its message boxes with zenity or kdialog (else
+# SDL's plainer box), and asks for the name file through them where no
+# desktop portal runs. xdg-open, outside GNOME and KDE, knows a name
+# file by shared-mime-info's types only through mimetype (of
+# libfile-mimeinfo-perl); without it a name file is mere bytes to it, and
+# goes to the web browser.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog, libfile-mimeinfo-perl")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

@@ -2,6 +2,8 @@
 # Builds the Debian package build-package/pado_VERSION_ARCH.deb with CPack,
 # compiled with Debian's packaging flags (dpkg-buildflags, all hardening on),
 # and checks it with lintian, which must report no error and no warning.
+# The same source gives the same package, byte for byte, on any day
+# (tools/package-reproduce.sh checks it).
 #
 # The maintainer is "the pado developers" unless DEBFULLNAME and DEBEMAIL
 # name someone else, as for Debian's own packaging tools.
@@ -25,6 +27,14 @@ fi
 rm -rf "$out"
 cmake -S . -B "$out" -G Ninja "$@" >/dev/null
 cmake --build "$out"
+# The files in the package and its archives are dated as the changelog's
+# entry is, by the version's release (Debian's SOURCE_DATE_EPOCH), so that
+# the package built from the same source is the same on any day; a
+# SOURCE_DATE_EPOCH given from outside is kept.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$out/changelog" -S Timestamp)
+    export SOURCE_DATE_EPOCH
+fi
 (cd "$out" && cpack -G DEB >cpack.log 2>&1) || {
     cat "$out/cpack.log" >&2
     exit 1

@@ -16,8 +16,13 @@ installpackages() {
 
 buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libgtest-dev libxlsxwriter-dev libzip-dev libexpat1-dev"
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
-# which looks at the programs with file; lintian checks the result.
-packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libxlsxwriter-dev libzip-dev libexpat1-dev dpkg-dev file lintian"
+# which looks at the programs with file; lintian checks the result, and
+# faketime gives a build another day (tools/package-reproduce.sh).
+packagepackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libxlsxwriter-dev libzip-dev libexpat1-dev dpkg-dev file lintian faketime"
+# The installed package's test (tools/package-test.sh): a window under Xvfb,
+# the manual pages, the desktop's validators, and what GIO, xdg-mime and
+# xdg-open (through mimetype) make of a name file.
+packagetestpackages="xvfb xauth xdotool man-db desktop-file-utils appstream xdg-utils libglib2.0-bin libfile-mimeinfo-perl"
 # The tools pado-table's dialect and round-trip tests read its tables back
 # through (tests/table_dialects.py, tests/table_roundtrip.py; python3-uno lets
 # the latter drive LibreOffice); without them those cases are skipped and named.

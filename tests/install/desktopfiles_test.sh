@@ -1,10 +1,12 @@
 #!/bin/bash
 # What a desktop finds of pado once it is installed: the menu entry, which
 # starts `pado --choose` without a terminal (with the file it opens, if
-# any, for the name file's type that the MIME file declares), the icon it names at every size
-# of the hicolor theme, and the AppStream metainfo whose release is the
-# installed program's version; desktop-file-validate and appstreamcli pass
-# both files without a warning or a hint.
+# any, for the name file's type that the MIME file declares), the type
+# itself as binary data, which GIO and mimetype give a name file of either
+# case, the icon the entry names at every size of the hicolor theme, and
+# the AppStream metainfo whose release is the installed program's version;
+# desktop-file-validate and appstreamcli pass both files without a warning
+# or a hint.
 #
 #   desktopfiles_test.sh PREFIX            the files under PREFIX (/usr for the package)
 #   desktopfiles_test.sh --install BUILD   first `cmake --install BUILD` into a new prefix
@@ -33,20 +35,47 @@ done
 mime=$prefix/share/mime/packages/$id.xml
 [ -f "$mime" ] || fail "no $mime"
 grep -q '<mime-type type="application/x-f1gp-names">' "$mime" || fail "$mime declares no name file type"
-grep -q '<glob pattern="\*.nam" weight="10"/>' "$mime" || fail "$mime has no low-weight *.nam glob"
+# A name file is binary data (names padded with NUL bytes), not text: a
+# kind of text would have text editors offered for it.
+grep -q '<sub-class-of type="application/octet-stream"/>' "$mime" ||
+    fail "$mime does not declare the type as binary data"
+! grep -q 'text/' "$mime" || fail "$mime makes the name file a kind of text"
 # The shared-mime-info's own check of the file, where it is installed.
 if command -v xmllint >/dev/null && [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
     xmllint --noout "$mime" || fail "$mime is not well-formed"
 fi
 if command -v update-mime-database >/dev/null; then
-    cp -r "$prefix/share/mime" "$prefix/mime-check"
+    # A data directory of the type alone, searched before the system's,
+    # which holds the types it names (application/octet-stream).
+    data=$prefix/mime-check
+    mkdir -p "$data"
+    cp -r "$prefix/share/mime" "$data/mime"
     # (It notes on its output that the directory is not the desktop's.)
-    out=$(update-mime-database "$prefix/mime-check" 2>&1) || fail "update-mime-database: $out"
-    grep -qx 'application/x-f1gp-names' "$prefix/mime-check/types" ||
+    out=$(update-mime-database "$data/mime" 2>&1) || fail "update-mime-database: $out"
+    grep -qx 'application/x-f1gp-names' "$data/mime/types" ||
         fail "update-mime-database does not know the type: $out"
-    grep -qx '10:application/x-f1gp-names:\*.nam' "$prefix/mime-check/globs2" ||
-        fail "the type's glob: $(cat "$prefix/mime-check/globs2")"
-    rm -rf "$prefix/mime-check"
+    grep -qx '50:application/x-f1gp-names:\*.nam' "$data/mime/globs2" ||
+        fail "the type's glob, at the default weight: $(cat "$data/mime/globs2")"
+    # What a desktop's programs name a name file of DOS's upper-case name or
+    # of a lower-case one, holding the NUL bytes of its padding: GIO, which
+    # GNOME's file manager asks, and mimetype, which xdg-mime and xdg-open
+    # ask on other desktops. The system's own data directories come after
+    # this one.
+    printf 'Fenno Quarrington\0\0\0\0\0\0\0Cato Calloway-Vex\0\0' >"$data/names.nam"
+    cp "$data/names.nam" "$data/NAMES.NAM"
+    dirs=$data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+    for file in "$data/names.nam" "$data/NAMES.NAM"; do
+        if command -v gio >/dev/null; then
+            type=$(XDG_DATA_DIRS=$dirs XDG_DATA_HOME=$data/none gio info -a standard::content-type "$file" |
+                sed -n 's/^ *standard::content-type: //p')
+            [ "$type" = application/x-f1gp-names ] || fail "GIO takes $file for '$type'"
+        fi
+        if command -v mimetype >/dev/null; then
+            type=$(XDG_DATA_DIRS=$dirs XDG_DATA_HOME=$data/none mimetype --brief "$file")
+            [ "$type" = application/x-f1gp-names ] || fail "mimetype takes $file for '$type'"
+        fi
+    done
+    rm -rf "$data"
 fi
 
 for size in 16 24 32 48 64 128 256; do
@@ -81,4 +110,4 @@ out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $o
 if grep -q '^[EW]:' <<<"$out"; then
     fail "appstreamcli: $out"
 fi
-echo "desktop files under $prefix: entry, icons at 16 to 256 pixels, metainfo of $version; both validators pass"
+echo "desktop files under $prefix: entry, name file type, icons at 16 to 256 pixels, metainfo of $version; both validators pass"
