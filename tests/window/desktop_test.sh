@@ -13,7 +13,8 @@
 #   portal       as choose, through the desktop portal's dialog
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
-#   slowportal   a portal that takes twelve seconds to start, on a bus found
+#   slowportal   a portal (of version 4) that takes twelve seconds to start,
+#                on a bus found
 #                only at $XDG_RUNTIME_DIR/bus, is waited for,
 #                and the file it answers (through a link whose name its
 #                address escapes) opens the editor; the next start
@@ -21,6 +22,10 @@
 #                answer on a request path the portal chose; a third start,
 #                cancelled, opens nothing though the portal names the file,
 #                nor a fourth, answered with a web address
+#   oldportal    a portal of version 3, which passes over the folder to open
+#                in: the first start asks it; the next, with the last game's
+#                folder, asks zenity, on KDE kdialog, and the portal only
+#                where neither is installed
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
@@ -274,8 +279,11 @@ portal*)
     dbus-send --session --print-reply=literal --reply-timeout=60000 \
         --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
         org.freedesktop.DBus.Properties.Get \
-        string:org.freedesktop.portal.FileChooser string:version >/dev/null 2>"$work/portal.err" ||
+        string:org.freedesktop.portal.FileChooser string:version >"$work/portal.version" \
+        2>"$work/portal.err" ||
         skip "the desktop portal does not start here: $(cat "$work/portal.err")"
+    # ("variant uint32 3"): below 4, the portal passes over the folder to open in.
+    portalversion=$(awk '{ print $NF }' "$work/portal.version")
     launcher=(env XDG_CURRENT_DESKTOP=GNOME)
     case=${case#portal}
     case=${case#-}
@@ -286,7 +294,9 @@ esac
 # A bus of the test's own whose only service is a slow portal. It listens
 # where a systemd user session puts its bus, and pado is told nothing else:
 # it finds the bus there.
-if [ "$case" = slowportal ]; then
+if [ "$case" = slowportal ] || [ "$case" = oldportal ]; then
+    portaldelay=12 portalversion=4
+    [ "$case" = oldportal ] && portaldelay=0 portalversion=3
     mkdir "$work/services"
     # The file's address carries %-escapes (a space, a UTF-8 letter); the
     # game's directory is the link's target.
@@ -294,7 +304,7 @@ if [ "$case" = slowportal ]; then
     cat >"$work/services/org.freedesktop.portal.Desktop.service" <<EOF
 [D-BUS Service]
 Name=org.freedesktop.portal.Desktop
-Exec=/usr/bin/python3 $here/slowportal.py 12 "$work/real game é/names.nam" $work/portal.log
+Exec=/usr/bin/python3 $here/slowportal.py $portaldelay "$work/real game é/names.nam" $work/portal.log $portalversion
 EOF
     cat >"$work/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -357,6 +367,12 @@ choose)
 Choose the name file in the game's directory, the one that holds gp.exe."
     import -window root "$work/nogame-box.png"
     answerbox Return "$box"
+    # The dialog again, in that directory: where the portal would pass over
+    # the folder, zenity's.
+    [ "${portalversion:-4}" -lt 4 ] && dialogclass=zenity
+    finddialog 20
+    [ "$dialogclass" != zenity ] || zenityhas "--filename=$work/nogame/" ||
+        fail "the dialog opens elsewhere: $zenityargs"
     choosefile "$work/real/names.nam"
     findwindow 10
     settle "$work/start.png"
@@ -383,6 +399,56 @@ cancel)
     [ "$appstatus" = 0 ] || fail "status $appstatus after cancelling"
     # (The portal's D-Bus session shares the output; its services may talk.)
     ! grep -q 'PADO' "$work/real.out" || fail "output after cancelling: $(cat "$work/real.out")"
+    ;;
+oldportal)
+    # The first start has no folder to open in: the portal's dialog.
+    startchoose
+    findwindow 20
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
+        fail "the portal was asked: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # The next opens in the last game's folder, which this portal would pass
+    # over: zenity's dialog, there.
+    startchoose
+    finddialog 20
+    zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
+        fail "the portal was asked again: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    # On KDE, kdialog's: a stand-in that records its arguments and answers
+    # with the game's name file.
+    mkdir "$work/bin"
+    cat >"$work/bin/kdialog" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/kdialog.part" && /bin/mv "$work/kdialog.part" "$work/kdialog.args"
+echo "$work/real/names.nam"
+EOF
+    chmod +x "$work/bin/kdialog"
+    launcher=(env -u DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP=KDE PATH="$work/bin:$PATH")
+    startchoose
+    findwindow 20
+    expected=$(printf '%s\n' --title "Choose the name file in your game's directory" \
+        --getopenfilename "$work/real/" "Name files (*.nam *.NAM *.Nam)")
+    [ "$(cat "$work/kdialog.args")" = "$expected" ] ||
+        fail "kdialog was asked: $(cat "$work/kdialog.args")"
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
+        fail "the portal was asked on KDE: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    # Without either program, the portal's dialog all the same.
+    launcher=(env -u DBUS_SESSION_BUS_ADDRESS PATH=/nonexistent)
+    startchoose
+    findwindow 20
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 2 ] ||
+        fail "the portal was not asked: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
     ;;
 unknown)
     truncate -s 1000 "$work/real/gp.exe"
