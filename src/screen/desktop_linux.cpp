@@ -617,12 +617,14 @@ std::string statefilepath() {
     return "";
 }
 
-void restartwith(const std::string& path) {
+void restartwith(const std::vector<std::string>& arguments) {
     // The same program, by the kernel's own link to it: the name it was
     // started by may not be on the PATH, or may name another build by now.
     // The launcher's start-up notice was answered by the first window.
     unsetenv("DESKTOP_STARTUP_ID");
-    std::vector<char*> arguments = {const_cast<char*>("pado"), const_cast<char*>("--choose"),
-                                    const_cast<char*>(path.c_str()), nullptr};
-    execv("/proc/self/exe", arguments.data());
+    std::vector<char*> words = {const_cast<char*>("pado")};
+    for (const std::string& argument : arguments)
+        words.push_back(const_cast<char*>(argument.c_str()));
+    words.push_back(nullptr);
+    execv("/proc/self/exe", words.data());
 }

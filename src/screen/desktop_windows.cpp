@@ -127,13 +127,14 @@ std::wstring quoted(const std::wstring& argument) {
 
 } // namespace
 
-void restartwith(const std::string& path) {
+void restartwith(const std::vector<std::string>& arguments) {
     wchar_t program[32768];
     DWORD length = GetModuleFileNameW(nullptr, program, 32768);
     if (length == 0 || length >= 32768)
         return;
-    // As a file dropped on the program: its one argument is the name file.
-    std::wstring commandline = quoted(program) + L" " + quoted(widetext(path));
+    std::wstring commandline = quoted(program);
+    for (const std::string& argument : arguments)
+        commandline += L" " + quoted(widetext(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -55,6 +55,16 @@
 #   kdialog      without zenity, the close question goes to kdialog (a
 #                stand-in that records its arguments and answers as told):
 #                its Cancel keeps editing, No is "Don't save", Yes saves
+#   folder       a folder given with the menu entry's --choose opens its
+#                game when it holds gp.exe and one name file, else the dialog
+#                there
+#   wrongname    a name file too short for the game gets a box, then the
+#                dialog again; only the game that loads is remembered
+#   ctrl-o-fails Ctrl+O on a name file too short: the box and the dialog
+#                again, and once that is cancelled the open game as it was
+#   ctrl-o-terminal  Ctrl+O after a start from a terminal opens the dialog
+#                in the game's directory and the other game, still as a
+#                command line, without the state file
 #
 # Every box and question of the zenity cases is zenity's, read back from its
 # arguments.
@@ -221,6 +231,38 @@ waitexit() {
     timeout "$1" tail --pid="$app" -f /dev/null || fail "pado still running"
     reapapp
 }
+
+# Waits up to $1 seconds for pado's working directory to be $2.
+waitcwd() {
+    for _ in $(seq $(($1 * 10))); do
+        [ "$(readlink "/proc/$app/cwd")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "pado works in $(readlink "/proc/$app/cwd"), not $2"
+}
+
+# Escape in the file dialog until it has gone.
+canceldialog() {
+    finddialog 20
+    for _ in $(seq 10); do
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        xdotool key Escape
+        for _ in $(seq 20); do
+            pgrep -P "$app" -x zenity >/dev/null || return 0
+            sleep 0.1
+        done
+    done
+    fail "the dialog stays open"
+}
+
+# A game whose name file is too short for its table, in $work/short.
+shortgame() {
+    "$mkgame" "$work/short" first
+    truncate -s 100 "$work/short/names.nam"
+}
+tooshort="Error reading file names.nam
+
+It is too short for this game's team and driver names, or could not be read. Choose the game's name file, the file of team and driver names (usually ending in .nam)."
 
 # The files of the scripted run of an edit and a save, in $work/scripted.
 scriptedsave() {
@@ -414,6 +456,8 @@ oldportal)
     startchoose
     finddialog 20
     zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    xdotool windowactivate --sync "$dialog"
+    import -window root "$work/oldportal-dialog.png"
     choosefile "$work/real/names.nam"
     findwindow 20
     [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
@@ -743,6 +787,105 @@ ctrl-o)
     # Nothing was saved: "Don't save" both times.
     unchanged
     grep -qx "game $work/second/names.nam" "$work/state/pado/state" || fail "the other game is not remembered"
+    ;;
+folder)
+    # The menu entry given the game's folder: the game, without the dialog.
+    mkdir -p "$work/elsewhere"
+    (cd "$work/elsewhere" && exec "$pado" --choose "$work/real") >"$work/real.out" \
+        2>"$work/real.err" &
+    app=$!
+    findwindow 20
+    waitcwd 5 "$work/real"
+    [ -z "$(pgrep -P "$app" -x zenity)" ] || fail "a dialog for the game's folder"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    grep -qx "game $work/real/names.nam" "$work/state/pado/state" ||
+        fail "the game is not remembered: $(cat "$work/state/pado/state")"
+    # A folder of two name files, and one without gp.exe: the dialog there.
+    "$mkgame" "$work/two" first
+    cp "$work/two/names.nam" "$work/two/OTHER.NAM"
+    mkdir "$work/nogame"
+    cp "$work/real/names.nam" "$work/nogame/"
+    for folder in nogame two; do
+        (cd "$work/elsewhere" && exec "$pado" --choose "$work/$folder/") >"$work/real.out" \
+            2>"$work/real.err" &
+        app=$!
+        finddialog 20
+        zenityhas "--filename=$work/$folder/" || fail "the dialog opens elsewhere: $zenityargs"
+        [ -z "$(findbox 0)" ] || fail "a box for the folder $folder"
+        choosefile "$work/two/OTHER.NAM"
+        findwindow 20
+        waitcwd 5 "$work/two"
+        closewindow
+        waitexit 10
+        [ "$appstatus" = 0 ] || fail "status $appstatus"
+    done
+    ;;
+wrongname)
+    shortgame
+    startchoose
+    choosefile "$work/short/names.nam"
+    errorbox "$tooshort"
+    import -window root "$work/tooshort-box.png"
+    answerbox Return "$box"
+    # The dialog again, where the file was; the game that failed is not
+    # remembered.
+    finddialog 20
+    zenityhas "--filename=$work/short/" || fail "the dialog opens elsewhere: $zenityargs"
+    [ ! -e "$work/state/pado/state" ] || fail "remembered: $(cat "$work/state/pado/state")"
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    [ "$(grep '^game' "$work/state/pado/state")" = "game $work/real/names.nam" ] ||
+        fail "remembered: $(cat "$work/state/pado/state")"
+    ;;
+ctrl-o-fails)
+    shortgame
+    scriptedsave
+    startchoose
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    settle "$work/start.png"
+    click "$plus"
+    waittitle "PADO *" "title after the edit"
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    closequestion
+    dontsave
+    choosefile "$work/short/names.nam"
+    errorbox "$tooshort"
+    answerbox Return "$box"
+    canceldialog
+    # The edited game is still open, in its directory, and saves its table.
+    kill -0 "$app" 2>/dev/null || fail "pado ended"
+    [ "$(readlink "/proc/$app/cwd")" = "$work/real" ] || fail "pado left the game's directory"
+    waittitle "PADO *" "title after the failed Ctrl+O"
+    grep -q "^game $work/short" "$work/state/pado/state" && fail "the short game is remembered"
+    clicksave "$save"
+    click "$leave"
+    checkfiles
+    ;;
+ctrl-o-terminal)
+    "$mkgame" "$work/second" first
+    startnamefile
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    finddialog 20
+    zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    choosefile "$work/second/names.nam"
+    waitcwd 10 "$work/second"
+    findwindow 20
+    waitforscreen 20 "$work/start.png"
+    # Started again as the command line in the other game's directory.
+    [ "$(tr '\0' ' ' <"/proc/$app/cmdline")" = "pado names.nam " ] ||
+        fail "started again as: $(tr '\0' ' ' <"/proc/$app/cmdline")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    [ ! -e "$work/state" ] || fail "a terminal start wrote the state: $(ls -R "$work/state")"
     ;;
 sdlbox)
     deep=$work/$(printf 'a-directory-of-games-%02d/' $(seq 1 6))x
