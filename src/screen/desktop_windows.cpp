@@ -2,6 +2,7 @@
 // dialog of Explorer's own programs) through COM, the place of the state
 // file, and a new start on another game.
 #include "files/widetext_windows.h"
+#include "screen/console.h"
 #include "screen/desktop.h"
 
 #include <windows.h>
@@ -142,6 +143,12 @@ void restartwith(const std::vector<std::string>& arguments) {
                         &startup, &process))
         return;
     CloseHandle(process.hThread);
+    // The console program's new start shares the Command Prompt's console,
+    // which waits for this process: it waits in turn, and ends as the new
+    // start does.
+    DWORD status = 0;
+    if (consoleprogram() && WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
-    ExitProcess(0);
+    ExitProcess(status);
 }
