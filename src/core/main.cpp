@@ -136,8 +136,9 @@ bool choosegame(std::string given, std::string& namefile, bool gameopen) {
         namefile = filenameof(path);
         std::string message;
         ExitCode loaded = tryloading(namefile, message);
-        // A first game that fails otherwise ends the start as a command line
-        // would, with its message.
+        // The first game failing in its gp.exe or pado.dta goes on to
+        // start-up, which ends with that failure's message and status as a
+        // command line does.
         if (loaded == exitnameopen || loaded == exitnameread || (loaded != exitok && gameopen)) {
             showmessagebox(loadfailure(loaded, message));
             continue;
