@@ -863,6 +863,7 @@ ctrl-o-fails)
     kill -0 "$app" 2>/dev/null || fail "pado ended"
     [ "$(readlink "/proc/$app/cwd")" = "$work/real" ] || fail "pado left the game's directory"
     waittitle "PADO *" "title after the failed Ctrl+O"
+    import -window root "$work/ctrl-o-kept.png"
     grep -q "^game $work/short" "$work/state/pado/state" && fail "the short game is remembered"
     clicksave "$save"
     click "$leave"
@@ -875,6 +876,8 @@ ctrl-o-terminal)
     xdotool key ctrl+o
     finddialog 20
     zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    xdotool windowactivate --sync "$dialog"
+    import -window root "$work/ctrl-o-terminal-dialog.png"
     choosefile "$work/second/names.nam"
     waitcwd 10 "$work/second"
     findwindow 20
