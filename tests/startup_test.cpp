@@ -260,6 +260,9 @@ TEST(Startup, TryingAnotherGameKeepsTheOpenOne) {
          "Can't open file names.nam"},
         {"a game of no known size", GameVersion::first,
          [](const TempDir& d) { std::filesystem::resize_file(d / "gp.exe", 1000); }, exitgameopen,
+         "Version of GP.EXE unknown.\nCan't open file gp.exe"},
+        {"no game", GameVersion::first,
+         [](const TempDir& d) { std::filesystem::remove(d / "gp.exe"); }, exitgameopen,
          "Can't open file gp.exe"},
     };
     for (const auto& c : cases) {

@@ -122,6 +122,11 @@ ExitCode tryloading(const std::string& path, std::string& message) {
     std::FILE* opennames = namefile;
     gamefile = nullptr;
     namefile = nullptr;
+    // identifygame's own line, which the quiet load leaves out, is for a
+    // gp.exe found of no known size.
+    std::string found;
+    int64_t size_bytes = 0;
+    bool unknownbuild = identifygame(true) != exitok && findfile("gp.exe", found, size_bytes);
     ExitCode result = loadgamedata(true);
     if (result == exitok)
         result = readnames(path, true);
@@ -137,6 +142,8 @@ ExitCode tryloading(const std::string& path, std::string& message) {
         char text[1024];
         std::snprintf(text, sizeof text, exitmessage(result), path.c_str());
         message = text;
+        if (result == exitgameopen && unknownbuild)
+            message = "Version of GP.EXE unknown.\n" + message;
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
     }
