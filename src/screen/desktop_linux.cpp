@@ -559,7 +559,8 @@ enum class FileDialog { portal, zenity, kdialog };
 // File choosers older than version 4 pass over the folder to open in; for a
 // folder, the desktop's own dialog program comes first there, kdialog on KDE
 // (desktop is XDG_CURRENT_DESKTOP, a list such as "KDE" or "ubuntu:GNOME")
-// and zenity elsewhere, and the portal follows where it is not installed.
+// and zenity elsewhere, and the portal follows where that program is not
+// installed.
 std::vector<FileDialog> dialogorder(dbus_uint32_t version, bool folder, const char* desktop) {
     if (version == 0)
         return {FileDialog::zenity, FileDialog::kdialog};

@@ -1,6 +1,6 @@
-// A desktop start: the command line of a program without a console, and the
+// A desktop start: the command line of a program without a console, the
 // name file it is given, chosen in the file dialog or dropped on the
-// program: what that must not be.
+// program, and what that must not be, and a folder given in its place.
 #pragma once
 
 #include <string>
