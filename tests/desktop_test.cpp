@@ -55,6 +55,51 @@ TEST(DesktopGame, TheGamesOwnFilesAreNoNameFile) {
               "driver names (usually ending in .nam).");
 }
 
+// A folder given in place of the name file opens the game there when the
+// name file is plain to see, else the dialog in it.
+TEST(DesktopGame, AFolderGivenNamesItsGamesOnlyNameFile) {
+    TempDir games;
+    const struct {
+        const char* folder;
+        std::vector<const char*> files;
+        const char* namefile; // nullptr: the dialog
+    } cases[] = {
+        {"one", {"GP.EXE", "NAMES.NAM", "gp.bak"}, "NAMES.NAM"},
+        {"lower", {"gp.exe", "season.Nam"}, "season.Nam"},
+        {"two", {"gp.exe", "a.nam", "b.NAM"}, nullptr},
+        {"none", {"gp.exe", "names.txt", ".nam"}, nullptr},
+        {"nogame", {"names.nam", "gp.exe.nam"}, nullptr},
+        // A folder of that name is no name file.
+        {"folder", {"gp.exe", "names.nam", "old.nam/"}, "names.nam"},
+    };
+    for (const auto& c : cases) {
+        std::string folder = games / c.folder;
+        std::filesystem::create_directory(folder);
+        for (std::string file : c.files) {
+            if (file.back() == '/')
+                std::filesystem::create_directory(folder + "/" + file);
+            else
+                writetext(folder + "/" + file, file);
+        }
+        std::string expected = c.namefile ? folder + "/" + c.namefile : "";
+        for (const std::string& given : {folder, folder + "/"}) {
+            SCOPED_TRACE(given);
+            std::string found = "unchanged", namefile = "unchanged";
+            EXPECT_TRUE(givenfolder(given, found, namefile));
+            EXPECT_EQ(found, folder);
+            EXPECT_EQ(namefile, expected);
+        }
+    }
+    // A relative folder comes back whole; a file or nothing is no folder.
+    InDirectory in(games.path);
+    std::string found, namefile;
+    EXPECT_TRUE(givenfolder("one", found, namefile));
+    EXPECT_EQ(found, games / "one");
+    EXPECT_EQ(namefile, games / "one/NAMES.NAM");
+    for (const char* path : {"one/NAMES.NAM", "missing", ""})
+        EXPECT_FALSE(givenfolder(path, found, namefile)) << path;
+}
+
 // pado.exe's command line, from the desktop: the game's directory comes
 // with a dropped name file unless the working directory already is it.
 TEST(DesktopGame, AStartWithoutConsoleChoosesUnlessAtTheGame) {
@@ -62,6 +107,7 @@ TEST(DesktopGame, AStartWithoutConsoleChoosesUnlessAtTheGame) {
     TempDir elsewhere;
     writetext(game / "GP.EXE", "game");
     writetext(game / "names.nam", "names");
+    std::filesystem::create_directory(game / "old");
     using Line = std::vector<std::string>;
     const struct {
         const char* where;
@@ -77,6 +123,8 @@ TEST(DesktopGame, AStartWithoutConsoleChoosesUnlessAtTheGame) {
         {"game", {"pado", "old/names.nam"}, {"pado", "--choose", "old/names.nam"}},
         // The game's own file is never the name file; the dialog tells so.
         {"game", {"pado", "gp.exe"}, {"pado", "--choose", "gp.exe"}},
+        // A folder dropped, even one in the game's directory.
+        {"game", {"pado", "old"}, {"pado", "--choose", "old"}},
         // Options and longer command lines are left to the command line.
         {"elsewhere", {"pado", "--help"}, {"pado", "--help"}},
         {"elsewhere", {"pado", "a.nam", "b.nam"}, {"pado", "a.nam", "b.nam"}},

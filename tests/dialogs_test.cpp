@@ -400,6 +400,33 @@ TEST_F(Dialogs, KdialogOpensInHomeWithoutAFolderAndNoDialogIsTold) {
     EXPECT_NE(ownboxes[0].find("pado found no file dialog on this desktop"), std::string::npos);
 }
 
+TEST(DialogOrder, AFolderGoesToADialogProgramWhereThePortalWouldPassOverIt) {
+    using D = FileDialog;
+    const struct {
+        dbus_uint32_t version;
+        bool folder;
+        const char* desktop;
+        std::vector<D> order;
+    } cases[] = {
+        {0, true, "GNOME", {D::zenity, D::kdialog}},
+        {0, false, "KDE", {D::zenity, D::kdialog}},
+        {3, false, "GNOME", {D::portal, D::zenity, D::kdialog}},
+        {3, false, "KDE", {D::portal, D::zenity, D::kdialog}},
+        {4, true, "KDE", {D::portal, D::zenity, D::kdialog}},
+        {5, true, nullptr, {D::portal, D::zenity, D::kdialog}},
+        {3, true, "GNOME", {D::zenity, D::portal, D::kdialog}},
+        {1, true, nullptr, {D::zenity, D::portal, D::kdialog}},
+        {3, true, "", {D::zenity, D::portal, D::kdialog}},
+        {3, true, "KDE", {D::kdialog, D::portal, D::zenity}},
+        {3, true, "X-Generic:KDE", {D::kdialog, D::portal, D::zenity}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.folder ? " folder " : " none ") +
+                     (c.desktop ? c.desktop : "(unset)"));
+        EXPECT_EQ(dialogorder(c.version, c.folder, c.desktop), c.order);
+    }
+}
+
 TEST(DialogAddresses, APortalsFileAddressGivesItsLocalPath) {
     const struct {
         const char* uri;

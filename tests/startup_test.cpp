@@ -2,14 +2,20 @@
 #include "harness.h"
 
 #include "core/startup.h"
+#include "core/teamtable.h"
 #include "files/fileio.h"
+#include "files/gametables.h"
 #include "files/settings.h"
+#include "samplegame.h"
 #include "screen/headless.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -218,6 +224,69 @@ TEST(Startup, WithoutADisplayTheFirstDrawingEndsTheProgram) {
     EXPECT_NE(run.err.find("not available"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("graphical session"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
+}
+
+// Another game tried while one is open (a desktop start's Ctrl+O) leaves
+// the open one whole, whatever the other's load comes to, and prints and
+// asks nothing.
+TEST(Startup, TryingAnotherGameKeepsTheOpenOne) {
+    TempDir open;
+    makesamplegame(open);
+    std::filesystem::rename(open / "gp.exe", open / "GP.EXE");
+    writebytes(open / "PADO.DTA", tablebytes());
+    InDirectory in(open.path);
+    ASSERT_TRUE(loadgameandnames());
+    namefilepath = samplenamefilename;
+    // An edit not saved.
+    teamtable[3].teamname[0] = 'Z';
+    std::vector<uint8_t> table = tablebytes();
+    int files = openfiles();
+
+    const struct {
+        const char* what;
+        GameVersion build;
+        std::function<void(const TempDir&)> spoil;
+        ExitCode code;
+        const char* message;
+    } cases[] = {
+        {"a game that loads", GameVersion::second, [](const TempDir&) {}, exitok, ""},
+        {"a damaged pado.dta, not asked about", GameVersion::first,
+         [](const TempDir& d) { writetext(d / "pado.dta", "short"); }, exitok, ""},
+        {"a name file too short", GameVersion::first,
+         [](const TempDir& d) { std::filesystem::resize_file(d / "names.nam", 100); }, exitnameread,
+         "Error reading file names.nam"},
+        {"no name file", GameVersion::first,
+         [](const TempDir& d) { std::filesystem::remove(d / "names.nam"); }, exitnameopen,
+         "Can't open file names.nam"},
+        {"a game of no known size", GameVersion::first,
+         [](const TempDir& d) { std::filesystem::resize_file(d / "gp.exe", 1000); }, exitgameopen,
+         "Version of GP.EXE unknown.\nCan't open file gp.exe"},
+        {"no game", GameVersion::first,
+         [](const TempDir& d) { std::filesystem::remove(d / "gp.exe"); }, exitgameopen,
+         "Can't open file gp.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir other;
+        makesamplegame(other, c.build);
+        c.spoil(other);
+        ASSERT_EQ(chdir(other.path.c_str()), 0);
+        std::string message = "unchanged";
+        testing::internal::CaptureStdout();
+        ExitCode code = tryloading(samplenamefilename, message);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_EQ(chdir(open.path.c_str()), 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(message, c.message);
+        EXPECT_TRUE(tablebytes() == table);
+        EXPECT_EQ(gameversion, GameVersion::first);
+        EXPECT_EQ(gamepath, "GP.EXE");
+        EXPECT_EQ(settingsname, "PADO.DTA");
+        EXPECT_EQ(namefilepath, samplenamefilename);
+        EXPECT_EQ(gamefile, nullptr);
+        EXPECT_EQ(namefile, nullptr);
+        EXPECT_EQ(openfiles(), files);
+    }
 }
 
 TEST(Headless, ScriptEndWritesTheScreen) {

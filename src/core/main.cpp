@@ -5,7 +5,7 @@
 //   pado --choose NAMEFILE
 //                    opens the game of that name file as a desktop start
 //                    (the menu entry's "open with"), with the dialog if it
-//                    is not one
+//                    is not one; a folder opens its game, or the dialog there
 //   pado --help      tells how to use it
 //   pado --version
 //
@@ -57,23 +57,58 @@ std::string fullpath(const std::string& namefile) {
     return std::string(full.begin(), full.end());
 }
 
-// The game of a desktop start: the name file given (dropped on the program,
-// or opened with it from the desktop) when it is one in a game's directory,
-// else the one chosen in the file dialog, asked for until a name file is
-// chosen in a directory that holds the game. That directory becomes the
-// working directory, and the game goes first in the list of the last ones
-// opened. False when the user cancelled the dialog; the working directory is
-// then as it was.
-bool choosegame(std::string given, std::string& namefile) {
+// The box after a name file that would not load: what start-up prints for
+// it, and why.
+std::string loadfailure(ExitCode code, const std::string& message) {
+    constexpr const char* choose =
+        "Choose the game's name file, the file of team and driver names (usually ending in .nam).";
+    switch (code) {
+    case exitnameopen:
+        return message + "\n\nIt cannot be opened. " + choose;
+    case exitnameread:
+        return message +
+               "\n\nIt is too short for this game's team and driver names, or could not "
+               "be read. " +
+               choose;
+    case exitgameopen:
+        return message + "\n\nThe directory searched: " + currentdirectory();
+    default:
+        return message;
+    }
+}
+
+// The game of a desktop start, or of Ctrl+O (gameopen: a game is open, and
+// stays open unless another loads): the name file given (dropped on the
+// program, or opened with it from the desktop) when it is one in a game's
+// directory, else the one chosen in the file dialog, asked for until a name
+// file is chosen in a directory that holds the game. A folder given opens
+// its game when it holds gp.exe and one name file, else the dialog there.
+// That directory becomes the working directory, and, from a desktop start,
+// the game goes first in the list of the last ones opened once it has loaded.
+// A name file that does not load gets a box and the dialog again, as does
+// any game that does not load while another is open. False when the user
+// cancelled the dialog; the working directory is then as it was.
+bool choosegame(std::string given, std::string& namefile, bool gameopen) {
     std::string before = currentdirectory();
-    std::string statefile = statefilepath();
-    DesktopState state = readdesktopstate(statefile);
-    // The dialog opens where the last game was, and after a box about a
-    // directory, in that directory.
-    std::string startfolder = state.games.empty() ? "" : directoryof(state.games.front());
+    // A terminal start never reads or writes the state file: its dialog
+    // opens in the game's directory.
+    bool remember = desktopstart();
+    std::string statefile = remember ? statefilepath() : "";
+    std::string startfolder = before;
+    if (remember) {
+        DesktopState state = readdesktopstate(statefile);
+        // The dialog opens where the last game was, and after a box about a
+        // directory, in that directory.
+        startfolder = state.games.empty() ? "" : directoryof(state.games.front());
+    }
     for (;;) {
         std::string path = given;
         given.clear();
+        std::string folder, folderfile;
+        if (givenfolder(path, folder, folderfile)) {
+            path = folderfile;
+            startfolder = folder;
+        }
         if (path.empty() && !choosenamefile(path, startfolder)) {
             if (!before.empty())
                 changedirectory(before);
@@ -99,27 +134,43 @@ bool choosegame(std::string given, std::string& namefile) {
             continue;
         }
         namefile = filenameof(path);
-        // Read again: another window may have written it meanwhile.
-        state = readdesktopstate(statefile);
-        addrecentgame(state, fullpath(namefile));
-        writedesktopstate(statefile, state);
+        std::string message;
+        ExitCode loaded = tryloading(namefile, message);
+        // The first game failing in its gp.exe or pado.dta goes on to
+        // start-up, which ends with that failure's message and status as a
+        // command line does.
+        if (loaded == exitnameopen || loaded == exitnameread || (loaded != exitok && gameopen)) {
+            showmessagebox(loadfailure(loaded, message));
+            continue;
+        }
+        if (loaded == exitok && remember) {
+            // Read again: another window may have written it meanwhile.
+            DesktopState state = readdesktopstate(statefile);
+            addrecentgame(state, fullpath(namefile));
+            writedesktopstate(statefile, state);
+        }
         return true;
     }
 }
 
 // Ctrl+O: once the changed table is saved or let go (the close question),
-// the dialog offers another game, and pado starts again on it. Cancelling
-// the question or the dialog keeps this game open as it was.
+// the dialog offers another game, and pado starts again on it, as it was
+// started: from the desktop, or as a command line in the game's directory.
+// Cancelling the question or the dialog, or a game that does not load,
+// keeps this game open as it was.
 void openanothergame() {
     if (!readytoleave())
         return;
     std::string namefile;
-    if (!choosegame("", namefile))
+    if (!choosegame("", namefile, true))
         return;
     std::string path = fullpath(namefile);
     // The window's place is remembered as it closes.
     closegraph();
-    restartwith(path);
+    if (desktopstart())
+        restartwith({"--choose", path});
+    else
+        restartwith({namefile});
     showmessagebox("pado could not start again on " + path + ".");
     std::exit(1);
 }
@@ -144,12 +195,11 @@ int main(int argc, char** argv) {
     if ((arguments.size() == 2 || arguments.size() == 3) && arguments[1] == "--choose") {
         setdesktopstart();
         std::string namefile;
-        if (!choosegame(arguments.size() == 3 ? arguments[2] : "", namefile))
+        if (!choosegame(arguments.size() == 3 ? arguments[2] : "", namefile, false))
             return 0;
         arguments = {arguments[0], namefile};
     }
-    if (desktopstart())
-        setopenhandler(openanothergame);
+    setopenhandler(openanothergame);
     keepconsoleopen();
     std::vector<char*> startarguments;
     for (std::string& argument : arguments)

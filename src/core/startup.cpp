@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -82,7 +83,73 @@ void tellstartedfromdesktop(ExitCode code) {
     desktopmessage(message.c_str());
 }
 
+// What a load changes beyond the files it reads.
+struct LoadedGame {
+    TeamTable table;
+    GameVersion version;
+    GameTableOffsets offsets;
+    std::string gamepath;
+    std::string settingsname;
+    std::string namefilepath;
+};
+
+LoadedGame keeploadedgame() {
+    LoadedGame kept{};
+    std::memcpy(kept.table, teamtable, sizeof teamtable);
+    kept.version = gameversion;
+    kept.offsets = gameoffsets;
+    kept.gamepath = gamepath;
+    kept.settingsname = settingsname;
+    kept.namefilepath = namefilepath;
+    return kept;
+}
+
+void putbackloadedgame(const LoadedGame& kept) {
+    std::memcpy(teamtable, kept.table, sizeof teamtable);
+    gameversion = kept.version;
+    gameoffsets = kept.offsets;
+    gamepath = kept.gamepath;
+    settingsname = kept.settingsname;
+    namefilepath = kept.namefilepath;
+}
+
 } // namespace
+
+ExitCode tryloading(const std::string& path, std::string& message) {
+    LoadedGame kept = keeploadedgame();
+    // Both handles are closed between the load and a save.
+    std::FILE* opengame = gamefile;
+    std::FILE* opennames = namefile;
+    gamefile = nullptr;
+    namefile = nullptr;
+    // identifygame's own line, which the quiet load leaves out, is for a
+    // gp.exe found of no known size.
+    std::string found;
+    int64_t size_bytes = 0;
+    bool unknownbuild = identifygame(true) != exitok && findfile("gp.exe", found, size_bytes);
+    ExitCode result = loadgamedata(true);
+    if (result == exitok)
+        result = readnames(path, true);
+    // A failed step leaves its file open for exitwithcode; nothing ends here.
+    if (gamefile)
+        fileclose(gamefile);
+    if (namefile)
+        fileclose(namefile);
+    gamefile = opengame;
+    namefile = opennames;
+    message.clear();
+    if (result != exitok) {
+        char text[1024];
+        std::snprintf(text, sizeof text, exitmessage(result), path.c_str());
+        message = text;
+        if (result == exitgameopen && unknownbuild)
+            message = "Version of GP.EXE unknown.\n" + message;
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+    }
+    putbackloadedgame(kept);
+    return result;
+}
 
 bool readytoleave() {
     if (!tablechanged())

@@ -70,7 +70,7 @@ int64_t identifiedsize() {
     }
 }
 
-ExitCode identifygame() {
+ExitCode identifygame(bool quiet) {
     int64_t size_bytes = 0;
     if (!findfile("gp.exe", gamepath, size_bytes))
         return exitgameopen;
@@ -84,7 +84,8 @@ ExitCode identifygame() {
         gameoffsets = secondbuildoffsets;
         return exitok;
     }
-    std::printf("Version of GP.EXE unknown.\n");
+    if (!quiet)
+        std::printf("Version of GP.EXE unknown.\n");
     return exitgameopen;
 }
 

@@ -40,8 +40,9 @@ extern GameTableOffsets gameoffsets;
 extern std::string gamepath;
 
 // Finds "gp.exe" and tells the build by its exact size: 0, or 1 when it is
-// missing or of an unknown size (then it prints "Version of GP.EXE unknown.").
-ExitCode identifygame();
+// missing or of an unknown size (then it prints "Version of GP.EXE unknown."
+// unless quiet).
+ExitCode identifygame(bool quiet = false);
 // Fills all 20 records from the game: 0, or 1 open, 2 seek, 3 read failed.
 // On failure gamefile stays open for exitwithcode to close.
 ExitCode readgametables();

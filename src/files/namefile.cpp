@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-ExitCode readnames(const std::string& path) {
+ExitCode readnames(const std::string& path, bool quiet) {
     namefile = fileopen(path.c_str(), "rb");
     if (!namefile)
         return exitnameopen;
@@ -22,7 +22,8 @@ ExitCode readnames(const std::string& path) {
                 !fileread(namefile, team.drivername[seat], driverrecordsize))
                 return exitnameread;
         }
-        std::putchar('\n');
+        if (!quiet)
+            std::putchar('\n');
     }
     if (!fileseek(namefile, teamnamesoffset))
         return exitnameread;

@@ -11,10 +11,11 @@ constexpr long teamrecordsize = 13;
 constexpr long teamnamesoffset = 40 * driverrecordsize;
 
 // Fills team names and the names of occupied seats from the file at path,
-// printing a line feed per team as its drivers are read. 0; 6 when the file
-// cannot be opened; 7 when a read or positioning fails or a seat's number is
-// negative, with namefile left open for exitwithcode to close.
-ExitCode readnames(const std::string& path);
+// printing a line feed per team as its drivers are read unless quiet. 0; 6
+// when the file cannot be opened; 7 when a read or positioning fails or a
+// seat's number is negative, with namefile left open for exitwithcode to
+// close.
+ExitCode readnames(const std::string& path, bool quiet = false);
 // Start-up's step: keeps the path for the exit messages and reads the names;
 // ends the program through exitwithcode on failure.
 void readnamefile(const char* path);

@@ -14,11 +14,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The name the directory search found the settings file under at start-up;
-// a save writes the file under that name.
 std::string settingsname = "pado.dta";
+
+namespace {
 
 ExitCode readformat100() {
     std::FILE* numbers = fileopen(gamepath.c_str(), "rb");
@@ -84,8 +82,8 @@ ExitCode readsettings(SettingsFormat format) {
     return exitok;
 }
 
-ExitCode loadgamedata() {
-    if (ExitCode result = identifygame())
+ExitCode loadgamedata(bool quiet) {
+    if (ExitCode result = identifygame(quiet))
         return result;
 
     std::string found;
@@ -98,7 +96,7 @@ ExitCode loadgamedata() {
     else if (present && size_bytes == format130size)
         format = settingsformat130;
 
-    if (present && format == settingsunused) {
+    if (present && format == settingsunused && !quiet) {
         std::printf("PADO.DTA corrupt, proceeding with defaults from GP.EXE.\n");
         std::printf("Press <ENTER>");
         std::fflush(stdout);

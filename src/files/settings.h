@@ -22,7 +22,12 @@ constexpr int32_t format130size = 20 * 118;
 
 // Identifies the game, then fills the table from the settings file when one of
 // a known size is there, else from the game. 0, or the code to end with.
-ExitCode loadgamedata();
+// quiet prints nothing and asks nothing: a settings file of an unknown size
+// is passed over for the game's table, as after the question.
+ExitCode loadgamedata(bool quiet = false);
+// The name the directory search found the settings file under at the load;
+// a save writes the file under that name.
+extern std::string settingsname;
 // Reads the open settings file (gamefile) of that format: 0; 8 when it is
 // short; for format 100 also 1, 2 or 3 from the game's driver numbers.
 ExitCode readsettings(SettingsFormat format);

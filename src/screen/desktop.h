@@ -72,7 +72,9 @@ bool choosenamefile(std::string& path, const std::string& startfolder);
 // %LOCALAPPDATA%\pado\state on Windows. Empty when the system tells no place.
 std::string statefilepath();
 
-// Ends this process and starts pado again on the name file path (a full
-// path), as a desktop start with that file would. Called once the display is
-// closed; returns only when the new start could not be made.
-void restartwith(const std::string& path);
+// Ends this process and starts pado again with arguments after the
+// program's name ("--choose" and the name file's full path, as a desktop
+// start with that file; or a bare name file in the working directory, as a
+// command line), the same program in the same working directory. Called once
+// the display is closed; returns only when the new start could not be made.
+void restartwith(const std::vector<std::string>& arguments);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -242,16 +243,17 @@ DialogResult awaitresponse(DBusConnection* bus, const std::string& requestpath, 
     }
 }
 
-// Whether the portal runs and has a file chooser. Asking it starts it where
-// the bus starts services on demand; a first start can take many seconds on
-// a busy machine, and asking with the dialog itself then would risk its
-// coming up after another program's dialog has been shown.
-bool portalready(DBusConnection* bus) {
+// The version of the portal's file chooser, 0 when the portal does not run
+// or has none. Asking it starts it where the bus starts services on demand;
+// a first start can take many seconds on a busy machine, and asking with the
+// dialog itself then would risk its coming up after another program's
+// dialog has been shown.
+dbus_uint32_t portalversion(DBusConnection* bus) {
     DBusMessage* call = dbus_message_new_method_call("org.freedesktop.portal.Desktop",
                                                      "/org/freedesktop/portal/desktop",
                                                      "org.freedesktop.DBus.Properties", "Get");
     if (!call)
-        return false;
+        return 0;
     const char* interface = "org.freedesktop.portal.FileChooser";
     const char* property = "version";
     dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
@@ -262,19 +264,23 @@ bool portalready(DBusConnection* bus) {
     dbus_error_free(&error);
     dbus_message_unref(call);
     if (!reply)
-        return false;
+        return 0;
+    // A file chooser that answers but tells no number is taken for the
+    // first version.
+    dbus_uint32_t version = 1;
+    DBusMessageIter arguments, variant;
+    if (dbus_message_iter_init(reply, &arguments) &&
+        dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_VARIANT) {
+        dbus_message_iter_recurse(&arguments, &variant);
+        if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_UINT32)
+            dbus_message_iter_get_basic(&variant, &version);
+    }
     dbus_message_unref(reply);
-    return true;
+    return version > 0 ? version : 1;
 }
 
-DialogResult portaldialog(std::string& path, const std::string& startfolder) {
-    DBusConnection* bus = opensessionbus();
-    if (!bus)
-        return DialogResult::unavailable;
-    if (!portalready(bus)) {
-        closebus(bus);
-        return DialogResult::unavailable;
-    }
+// The portal's dialog on a bus where its file chooser answered.
+DialogResult portaldialog(DBusConnection* bus, std::string& path, const std::string& startfolder) {
     // The request's object path is known before the call, so the answer
     // cannot arrive before we listen for it.
     std::string sender = dbus_bus_get_unique_name(bus) + 1;
@@ -312,7 +318,6 @@ DialogResult portaldialog(std::string& path, const std::string& startfolder) {
         dbus_message_unref(reply);
     if (call)
         dbus_message_unref(call);
-    closebus(bus);
     return result;
 }
 
@@ -547,6 +552,25 @@ int kdialogbox(const BoxRequest& box, unsigned long parent) {
     }
 }
 
+enum class FileDialog { portal, zenity, kdialog };
+
+// The dialogs asked for the name file, in turn, until one answers: the
+// portal's first where it runs (version its file chooser's, 0 for none).
+// File choosers older than version 4 pass over the folder to open in; for a
+// folder, the desktop's own dialog program comes first there, kdialog on KDE
+// (desktop is XDG_CURRENT_DESKTOP, a list such as "KDE" or "ubuntu:GNOME")
+// and zenity elsewhere, and the portal follows where that program is not
+// installed.
+std::vector<FileDialog> dialogorder(dbus_uint32_t version, bool folder, const char* desktop) {
+    if (version == 0)
+        return {FileDialog::zenity, FileDialog::kdialog};
+    if (!folder || version >= 4)
+        return {FileDialog::portal, FileDialog::zenity, FileDialog::kdialog};
+    if (desktop && std::strstr(desktop, "KDE"))
+        return {FileDialog::kdialog, FileDialog::portal, FileDialog::zenity};
+    return {FileDialog::zenity, FileDialog::portal, FileDialog::kdialog};
+}
+
 } // namespace
 
 int systembox(const BoxRequest& box, unsigned long parent) {
@@ -559,16 +583,21 @@ int systembox(const BoxRequest& box, unsigned long parent) {
 }
 
 bool choosenamefile(std::string& path, const std::string& startfolder) {
-    for (auto dialog : {portaldialog, zenitydialog, kdialogdialog}) {
-        switch (dialog(path, startfolder)) {
-        case DialogResult::chosen:
-            return true;
-        case DialogResult::cancelled:
-            return false;
-        case DialogResult::unavailable:
-            break;
-        }
+    DBusConnection* bus = opensessionbus();
+    dbus_uint32_t version = bus ? portalversion(bus) : 0;
+    for (FileDialog dialog :
+         dialogorder(version, !startfolder.empty(), std::getenv("XDG_CURRENT_DESKTOP"))) {
+        DialogResult result = dialog == FileDialog::portal   ? portaldialog(bus, path, startfolder)
+                              : dialog == FileDialog::zenity ? zenitydialog(path, startfolder)
+                                                             : kdialogdialog(path, startfolder);
+        if (result == DialogResult::unavailable)
+            continue;
+        if (bus)
+            closebus(bus);
+        return result == DialogResult::chosen;
     }
+    if (bus)
+        closebus(bus);
     showmessagebox("pado found no file dialog on this desktop (neither the desktop portal, "
                    "zenity nor kdialog).\n\n"
                    "Start pado from a terminal instead: change to the game's directory, the one "
@@ -589,12 +618,14 @@ std::string statefilepath() {
     return "";
 }
 
-void restartwith(const std::string& path) {
+void restartwith(const std::vector<std::string>& arguments) {
     // The same program, by the kernel's own link to it: the name it was
     // started by may not be on the PATH, or may name another build by now.
     // The launcher's start-up notice was answered by the first window.
     unsetenv("DESKTOP_STARTUP_ID");
-    std::vector<char*> arguments = {const_cast<char*>("pado"), const_cast<char*>("--choose"),
-                                    const_cast<char*>(path.c_str()), nullptr};
-    execv("/proc/self/exe", arguments.data());
+    std::vector<char*> words = {const_cast<char*>("pado")};
+    for (const std::string& argument : arguments)
+        words.push_back(const_cast<char*>(argument.c_str()));
+    words.push_back(nullptr);
+    execv("/proc/self/exe", words.data());
 }

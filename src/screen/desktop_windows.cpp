@@ -2,6 +2,7 @@
 // dialog of Explorer's own programs) through COM, the place of the state
 // file, and a new start on another game.
 #include "files/widetext_windows.h"
+#include "screen/console.h"
 #include "screen/desktop.h"
 
 #include <windows.h>
@@ -127,13 +128,14 @@ std::wstring quoted(const std::wstring& argument) {
 
 } // namespace
 
-void restartwith(const std::string& path) {
+void restartwith(const std::vector<std::string>& arguments) {
     wchar_t program[32768];
     DWORD length = GetModuleFileNameW(nullptr, program, 32768);
     if (length == 0 || length >= 32768)
         return;
-    // As a file dropped on the program: its one argument is the name file.
-    std::wstring commandline = quoted(program) + L" " + quoted(widetext(path));
+    std::wstring commandline = quoted(program);
+    for (const std::string& argument : arguments)
+        commandline += L" " + quoted(widetext(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -141,6 +143,12 @@ void restartwith(const std::string& path) {
                         &startup, &process))
         return;
     CloseHandle(process.hThread);
+    // The console program's new start shares the Command Prompt's console,
+    // which waits for this process: it waits in turn, and ends as the new
+    // start does.
+    DWORD status = 0;
+    if (consoleprogram() && WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
-    ExitProcess(0);
+    ExitProcess(status);
 }

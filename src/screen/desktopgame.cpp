@@ -63,6 +63,44 @@ bool gameownfile(const std::string& path) {
     return false;
 }
 
+bool givenfolder(const std::string& path, std::string& folder, std::string& namefile) {
+    std::error_code error;
+    std::filesystem::path directory = pathof(path);
+    if (path.empty() || !std::filesystem::is_directory(directory, error))
+        return false;
+    std::filesystem::path full = std::filesystem::absolute(directory, error);
+    if (error)
+        return false;
+    // "~/gp/" and "~/gp" alike.
+    full = full.lexically_normal();
+    if (!full.has_filename() && full.has_parent_path() && full != full.root_path())
+        full = full.parent_path();
+    std::u8string text = full.u8string();
+    folder.assign(text.begin(), text.end());
+    namefile.clear();
+    bool game = false;
+    int names = 0;
+    std::filesystem::path found;
+    std::filesystem::directory_iterator entries(full, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        std::error_code kind;
+        if (!entries->is_regular_file(kind))
+            continue;
+        std::string name = lowercase(nameof(entries->path()));
+        if (name == "gp.exe")
+            game = true;
+        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".nam") == 0) {
+            ++names;
+            found = entries->path();
+        }
+    }
+    if (!error && game && names == 1) {
+        std::u8string chosen = found.u8string();
+        namefile.assign(chosen.begin(), chosen.end());
+    }
+    return true;
+}
+
 std::string gameownfilemessage(const std::string& path) {
     return nameof(pathof(path)) +
            " is one of the game's own files. Choose the name file, the file of team and "
@@ -78,8 +116,9 @@ std::vector<std::string> desktoparguments(std::vector<std::string> arguments) {
         return arguments;
     std::string found;
     int64_t size_bytes = 0;
-    if (!gameownfile(arguments[1]) && directoryof(arguments[1]) == "." &&
-        findfile("gp.exe", found, size_bytes))
+    std::string folder, namefile;
+    if (!gameownfile(arguments[1]) && !givenfolder(arguments[1], folder, namefile) &&
+        directoryof(arguments[1]) == "." && findfile("gp.exe", found, size_bytes))
         return arguments;
     arguments.insert(arguments.begin() + 1, "--choose");
     return arguments;

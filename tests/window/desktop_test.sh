@@ -13,7 +13,8 @@
 #   portal       as choose, through the desktop portal's dialog
 #                (xdg-desktop-portal-gtk in a D-Bus session of the test's own)
 #   portal-cancel  as cancel, through the portal
-#   slowportal   a portal that takes twelve seconds to start, on a bus found
+#   slowportal   a portal (of version 4) that takes twelve seconds to start,
+#                on a bus found
 #                only at $XDG_RUNTIME_DIR/bus, is waited for,
 #                and the file it answers (through a link whose name its
 #                address escapes) opens the editor; the next start
@@ -21,6 +22,10 @@
 #                answer on a request path the portal chose; a third start,
 #                cancelled, opens nothing though the portal names the file,
 #                nor a fourth, answered with a web address
+#   oldportal    a portal of version 3, which passes over the folder to open
+#                in: the first start asks it; the next, with the last game's
+#                folder, asks zenity, on KDE kdialog, and the portal only
+#                where neither is installed
 #   unknown      a gp.exe of no known size: the exit message in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
@@ -50,6 +55,16 @@
 #   kdialog      without zenity, the close question goes to kdialog (a
 #                stand-in that records its arguments and answers as told):
 #                its Cancel keeps editing, No is "Don't save", Yes saves
+#   folder       a folder given with the menu entry's --choose opens its
+#                game when it holds gp.exe and one name file, else the dialog
+#                there
+#   wrongname    a name file too short for the game gets a box, then the
+#                dialog again; only the game that loads is remembered
+#   ctrl-o-fails Ctrl+O on a name file too short: the box and the dialog
+#                again, and once that is cancelled the open game as it was
+#   ctrl-o-terminal  Ctrl+O after a start from a terminal opens the dialog
+#                in the game's directory and the other game, still as a
+#                command line, without the state file
 #
 # Every box and question of the zenity cases is zenity's, read back from its
 # arguments.
@@ -217,6 +232,38 @@ waitexit() {
     reapapp
 }
 
+# Waits up to $1 seconds for pado's working directory to be $2.
+waitcwd() {
+    for _ in $(seq $(($1 * 10))); do
+        [ "$(readlink "/proc/$app/cwd")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "pado works in $(readlink "/proc/$app/cwd"), not $2"
+}
+
+# Escape in the file dialog until it has gone.
+canceldialog() {
+    finddialog 20
+    for _ in $(seq 10); do
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        xdotool key Escape
+        for _ in $(seq 20); do
+            pgrep -P "$app" -x zenity >/dev/null || return 0
+            sleep 0.1
+        done
+    done
+    fail "the dialog stays open"
+}
+
+# A game whose name file is too short for its table, in $work/short.
+shortgame() {
+    "$mkgame" "$work/short" first
+    truncate -s 100 "$work/short/names.nam"
+}
+tooshort="Error reading file names.nam
+
+It is too short for this game's team and driver names, or could not be read. Choose the game's name file, the file of team and driver names (usually ending in .nam)."
+
 # The files of the scripted run of an edit and a save, in $work/scripted.
 scriptedsave() {
     settlescript >"$work/script"
@@ -274,8 +321,11 @@ portal*)
     dbus-send --session --print-reply=literal --reply-timeout=60000 \
         --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
         org.freedesktop.DBus.Properties.Get \
-        string:org.freedesktop.portal.FileChooser string:version >/dev/null 2>"$work/portal.err" ||
+        string:org.freedesktop.portal.FileChooser string:version >"$work/portal.version" \
+        2>"$work/portal.err" ||
         skip "the desktop portal does not start here: $(cat "$work/portal.err")"
+    # ("variant uint32 3"): below 4, the portal passes over the folder to open in.
+    portalversion=$(awk '{ print $NF }' "$work/portal.version")
     launcher=(env XDG_CURRENT_DESKTOP=GNOME)
     case=${case#portal}
     case=${case#-}
@@ -286,7 +336,9 @@ esac
 # A bus of the test's own whose only service is a slow portal. It listens
 # where a systemd user session puts its bus, and pado is told nothing else:
 # it finds the bus there.
-if [ "$case" = slowportal ]; then
+if [ "$case" = slowportal ] || [ "$case" = oldportal ]; then
+    portaldelay=12 portalversion=4
+    [ "$case" = oldportal ] && portaldelay=0 portalversion=3
     mkdir "$work/services"
     # The file's address carries %-escapes (a space, a UTF-8 letter); the
     # game's directory is the link's target.
@@ -294,7 +346,7 @@ if [ "$case" = slowportal ]; then
     cat >"$work/services/org.freedesktop.portal.Desktop.service" <<EOF
 [D-BUS Service]
 Name=org.freedesktop.portal.Desktop
-Exec=/usr/bin/python3 $here/slowportal.py 12 "$work/real game é/names.nam" $work/portal.log
+Exec=/usr/bin/python3 $here/slowportal.py $portaldelay "$work/real game é/names.nam" $work/portal.log $portalversion
 EOF
     cat >"$work/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -357,6 +409,12 @@ choose)
 Choose the name file in the game's directory, the one that holds gp.exe."
     import -window root "$work/nogame-box.png"
     answerbox Return "$box"
+    # The dialog again, in that directory: where the portal would pass over
+    # the folder, zenity's.
+    [ "${portalversion:-4}" -lt 4 ] && dialogclass=zenity
+    finddialog 20
+    [ "$dialogclass" != zenity ] || zenityhas "--filename=$work/nogame/" ||
+        fail "the dialog opens elsewhere: $zenityargs"
     choosefile "$work/real/names.nam"
     findwindow 10
     settle "$work/start.png"
@@ -383,6 +441,58 @@ cancel)
     [ "$appstatus" = 0 ] || fail "status $appstatus after cancelling"
     # (The portal's D-Bus session shares the output; its services may talk.)
     ! grep -q 'PADO' "$work/real.out" || fail "output after cancelling: $(cat "$work/real.out")"
+    ;;
+oldportal)
+    # The first start has no folder to open in: the portal's dialog.
+    startchoose
+    findwindow 20
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
+        fail "the portal was asked: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # The next opens in the last game's folder, which this portal would pass
+    # over: zenity's dialog, there.
+    startchoose
+    finddialog 20
+    zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    xdotool windowactivate --sync "$dialog"
+    import -window root "$work/oldportal-dialog.png"
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
+        fail "the portal was asked again: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    # On KDE, kdialog's: a stand-in that records its arguments and answers
+    # with the game's name file.
+    mkdir "$work/bin"
+    cat >"$work/bin/kdialog" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/kdialog.part" && /bin/mv "$work/kdialog.part" "$work/kdialog.args"
+echo "$work/real/names.nam"
+EOF
+    chmod +x "$work/bin/kdialog"
+    launcher=(env -u DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP=KDE PATH="$work/bin:$PATH")
+    startchoose
+    findwindow 20
+    expected=$(printf '%s\n' --title "Choose the name file in your game's directory" \
+        --getopenfilename "$work/real/" "Name files (*.nam *.NAM *.Nam)")
+    [ "$(cat "$work/kdialog.args")" = "$expected" ] ||
+        fail "kdialog was asked: $(cat "$work/kdialog.args")"
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 1 ] ||
+        fail "the portal was asked on KDE: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    # Without either program, the portal's dialog all the same.
+    launcher=(env -u DBUS_SESSION_BUS_ADDRESS PATH=/nonexistent)
+    startchoose
+    findwindow 20
+    [ "$(grep -c '^Choose' "$work/portal.log")" = 2 ] ||
+        fail "the portal was not asked: $(cat "$work/portal.log")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
     ;;
 unknown)
     truncate -s 1000 "$work/real/gp.exe"
@@ -677,6 +787,108 @@ ctrl-o)
     # Nothing was saved: "Don't save" both times.
     unchanged
     grep -qx "game $work/second/names.nam" "$work/state/pado/state" || fail "the other game is not remembered"
+    ;;
+folder)
+    # The menu entry given the game's folder: the game, without the dialog.
+    mkdir -p "$work/elsewhere"
+    (cd "$work/elsewhere" && exec "$pado" --choose "$work/real") >"$work/real.out" \
+        2>"$work/real.err" &
+    app=$!
+    findwindow 20
+    waitcwd 5 "$work/real"
+    [ -z "$(pgrep -P "$app" -x zenity)" ] || fail "a dialog for the game's folder"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    grep -qx "game $work/real/names.nam" "$work/state/pado/state" ||
+        fail "the game is not remembered: $(cat "$work/state/pado/state")"
+    # A folder of two name files, and one without gp.exe: the dialog there.
+    "$mkgame" "$work/two" first
+    cp "$work/two/names.nam" "$work/two/OTHER.NAM"
+    mkdir "$work/nogame"
+    cp "$work/real/names.nam" "$work/nogame/"
+    for folder in nogame two; do
+        (cd "$work/elsewhere" && exec "$pado" --choose "$work/$folder/") >"$work/real.out" \
+            2>"$work/real.err" &
+        app=$!
+        finddialog 20
+        zenityhas "--filename=$work/$folder/" || fail "the dialog opens elsewhere: $zenityargs"
+        [ -z "$(findbox 0)" ] || fail "a box for the folder $folder"
+        choosefile "$work/two/OTHER.NAM"
+        findwindow 20
+        waitcwd 5 "$work/two"
+        closewindow
+        waitexit 10
+        [ "$appstatus" = 0 ] || fail "status $appstatus"
+    done
+    ;;
+wrongname)
+    shortgame
+    startchoose
+    choosefile "$work/short/names.nam"
+    errorbox "$tooshort"
+    import -window root "$work/tooshort-box.png"
+    answerbox Return "$box"
+    # The dialog again, where the file was; the game that failed is not
+    # remembered.
+    finddialog 20
+    zenityhas "--filename=$work/short/" || fail "the dialog opens elsewhere: $zenityargs"
+    [ ! -e "$work/state/pado/state" ] || fail "remembered: $(cat "$work/state/pado/state")"
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    [ "$(grep '^game' "$work/state/pado/state")" = "game $work/real/names.nam" ] ||
+        fail "remembered: $(cat "$work/state/pado/state")"
+    ;;
+ctrl-o-fails)
+    shortgame
+    scriptedsave
+    startchoose
+    choosefile "$work/real/names.nam"
+    findwindow 20
+    settle "$work/start.png"
+    click "$plus"
+    waittitle "PADO *" "title after the edit"
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    closequestion
+    dontsave
+    choosefile "$work/short/names.nam"
+    errorbox "$tooshort"
+    answerbox Return "$box"
+    canceldialog
+    # The edited game is still open, in its directory, and saves its table.
+    kill -0 "$app" 2>/dev/null || fail "pado ended"
+    [ "$(readlink "/proc/$app/cwd")" = "$work/real" ] || fail "pado left the game's directory"
+    waittitle "PADO *" "title after the failed Ctrl+O"
+    import -window root "$work/ctrl-o-kept.png"
+    grep -q "^game $work/short" "$work/state/pado/state" && fail "the short game is remembered"
+    clicksave "$save"
+    click "$leave"
+    checkfiles
+    ;;
+ctrl-o-terminal)
+    "$mkgame" "$work/second" first
+    startnamefile
+    xdotool windowactivate --sync "$window"
+    xdotool key ctrl+o
+    finddialog 20
+    zenityhas "--filename=$work/real/" || fail "the dialog opens elsewhere: $zenityargs"
+    xdotool windowactivate --sync "$dialog"
+    import -window root "$work/ctrl-o-terminal-dialog.png"
+    choosefile "$work/second/names.nam"
+    waitcwd 10 "$work/second"
+    findwindow 20
+    waitforscreen 20 "$work/start.png"
+    # Started again as the command line in the other game's directory.
+    [ "$(tr '\0' ' ' <"/proc/$app/cmdline")" = "pado names.nam " ] ||
+        fail "started again as: $(tr '\0' ' ' <"/proc/$app/cmdline")"
+    closewindow
+    waitexit 10
+    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    [ ! -e "$work/state" ] || fail "a terminal start wrote the state: $(ls -R "$work/state")"
     ;;
 sdlbox)
     deep=$work/$(printf 'a-directory-of-games-%02d/' $(seq 1 6))x

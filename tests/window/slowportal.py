@@ -9,9 +9,10 @@ which is no file. The first answer comes before the call's reply.
 Before each answer it sends the caller a cancellation of another request,
 as a portal serving several does, which the caller must not take for its
 own. Answers go to the bus as a whole, so the caller sees them only through
-its match rules.
+its match rules. Its file chooser tells VERSION as its version (3 unless
+given), the last before the folder to open in was honoured.
 
-    slowportal.py DELAY CHOSEN LOG
+    slowportal.py DELAY CHOSEN LOG [VERSION]
 """
 import sys
 import time
@@ -37,6 +38,7 @@ INTERFACES = """
 """
 
 delay, chosen, log = float(sys.argv[1]), sys.argv[2], sys.argv[3]
+version = int(sys.argv[4]) if len(sys.argv) > 4 else 3
 answered = 0
 
 
@@ -83,7 +85,7 @@ def call(connection, sender, path, interface, method, arguments, invocation):
 
 
 def getproperty(connection, sender, path, interface, name):
-    return GLib.Variant("u", 3)
+    return GLib.Variant("u", version)
 
 
 time.sleep(delay)
