@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -232,6 +234,80 @@ TEST_F(Keys, KeyPressDuringAWaitIsNotLost) {
     makesamplegame(other);
     runheadless(other, teamrow(6), {"names.nam"}, {.screen = othercaptures / "screen.png"});
     EXPECT_TRUE(readbytes(captures / "screen.png") == readbytes(othercaptures / "screen.png"));
+}
+
+// The loop's waits of a trace as (time, milliseconds asked): one per pass.
+// The scripts that use it save nothing, so no tone's wait is among them.
+std::vector<std::pair<long long, int>> loopwaits(const std::string& trace, long long before_ms) {
+    std::vector<std::pair<long long, int>> waits;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        long long time_ms = 0;
+        std::string what;
+        int value = 0;
+        if (words >> time_ms >> what >> value && what == "delay" && time_ms < before_ms)
+            waits.emplace_back(time_ms, value);
+    }
+    return waits;
+}
+
+// A script of lines at the given times, in order of time.
+std::string timeline(std::vector<std::pair<long long, std::string>> lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string script;
+    long long now_ms = 0;
+    for (const auto& [time_ms, line] : lines) {
+        if (time_ms > now_ms)
+            script += "wait " + std::to_string(time_ms - now_ms) + "\n";
+        now_ms = std::max(now_ms, time_ms);
+        script += line + "\n";
+    }
+    return script;
+}
+
+// Ten taps of Down in under half a second, then a click on the tall "+" a
+// frame after the last: every tap is a pass at the moment it was typed, and
+// the click runs, on team 11, at its own. A tap held 30 ms is still down
+// when the click comes.
+TEST_F(Keys, TapsRunAtOnceAndTheClickAfterThemToo) {
+    std::vector<std::pair<long long, int>> expected;
+    for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50)
+        expected.emplace_back(tap_ms, 320);
+    // The fourth and the eighth pass halve the wait, as any would.
+    expected[3].second = expected[7].second = 160;
+    expected.emplace_back(466, 320);
+    std::vector<uint8_t> clicked = runscript(teamrow(10) + performanceup).screen;
+    for (int hold_ms : {0, 30}) {
+        std::vector<std::pair<long long, std::string>> lines{{466, "press 330 50"},
+                                                             {466, "release"}};
+        for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50) {
+            if (hold_ms == 0) {
+                lines.emplace_back(tap_ms, "keypress Down");
+            } else {
+                lines.emplace_back(tap_ms, "keydown Down");
+                lines.emplace_back(tap_ms + hold_ms, "keyup Down");
+            }
+        }
+        Outcome outcome = runscript(timeline(lines));
+        ASSERT_EQ(outcome.run.status, 99) << outcome.run.err;
+        EXPECT_EQ(loopwaits(outcome.run.trace, 1000), expected) << "taps held " << hold_ms << " ms";
+        EXPECT_TRUE(outcome.screen == clicked) << "taps held " << hold_ms << " ms";
+    }
+}
+
+// Held, a key repeats as the button held on its control does, on the same
+// accelerating schedule, until it is let go.
+TEST_F(Keys, HeldKeyRepeatsAsAHeldButton) {
+    Outcome bykey = runscript("keydown =\nwait 2300\nkeyup =\nwait 400\n" + teamrow(2));
+    Outcome byclick = runscript("press 330 50\nwait 2300\nrelease\nwait 400\n" + teamrow(2));
+    ASSERT_EQ(bykey.run.status, 99) << bykey.run.err;
+    std::vector<std::pair<long long, int>> waits = loopwaits(bykey.run.trace, 2300);
+    ASSERT_GT(waits.size(), 30u);
+    EXPECT_EQ(waits, loopwaits(byclick.run.trace, 2300));
+    EXPECT_EQ(waits.back().second, 5);
+    EXPECT_TRUE(bykey.screen == byclick.screen);
 }
 
 TEST_F(Keys, ScriptRejectsUnknownKeyNames) {

@@ -28,7 +28,7 @@ bool place(KeyStroke stroke, PressInfo& info) {
     int16_t y = info.y;
     if (!handler || !handler(stroke, x, y))
         return false;
-    info = {true, x, y};
+    info = {true, x, y, true};
     return true;
 }
 
@@ -65,6 +65,14 @@ void keysreset() {
 
 bool keysready() {
     return holding || !pending.empty();
+}
+
+bool keypending() {
+    return !pending.empty();
+}
+
+bool keywaitover() {
+    return !holding || !pending.empty();
 }
 
 bool keyanswer(bool lastdown, PressInfo& info) {

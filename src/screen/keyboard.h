@@ -1,7 +1,8 @@
 // Keys as presses of the left button: what a backend's query reports for the
 // keys pressed since the one before, the same for every backend. A key press
 // is never lost, even one that began and ended during a wait; a key held down
-// repeats as a held button does, the key handler placing each pass anew.
+// repeats as a held button does, the key handler placing each pass anew, and
+// the wait after a key's pass lasts only while the key stays down.
 #pragma once
 
 #include "screen/services.h"
@@ -17,10 +18,17 @@ void keysreleased();
 void keysreset();
 // A key press waits to be reported, or a key that is a press is held.
 bool keysready();
+// A key press waits to be reported; a key held is none.
+bool keypending();
 // Called by querypress when the mouse button is neither down nor latched,
 // between operations. lastdown is what the query before answered. True with
 // info filled in when the keys decide the answer: the held key's press, or
 // the next key's press (after one answer "up" when the last one was down, so
 // that every key is a press of its own). Keys that are no press run their
 // request here. False leaves the answer to the backend: the button is up.
+// A press it fills in is marked bykey.
 bool keyanswer(bool lastdown, PressInfo& info);
+// Called by a backend's keydelay, which ends once this is true: the key of
+// the pass it waits after is up, or another key was pressed. The next query
+// reports either.
+bool keywaitover();

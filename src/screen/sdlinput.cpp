@@ -306,6 +306,18 @@ void delay(int delay_ms) {
     timedelay(delay_ms, began);
 }
 
+void keydelay(int delay_ms) {
+    if (!window) {
+        delay(delay_ms);
+        return;
+    }
+    [[maybe_unused]] Clock::time_point began = Clock::now();
+    drainevents(true);
+    waitevents(began + std::chrono::milliseconds(std::max(delay_ms, 0)), true,
+               [] { return latched || quitrequested || keywaitover(); });
+    timedelay(delay_ms, began);
+}
+
 int gettime() {
     auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();

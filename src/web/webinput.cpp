@@ -206,6 +206,25 @@ void delay(int delay_ms) {
     emscripten_sleep(static_cast<unsigned>(std::max(delay_ms, 0)));
 }
 
+void keydelay(int delay_ms) {
+    webpresent();
+    pagecursor(cursor.visible() ? 1 : 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+    // The page wakes the wait for a press or a key going down; a key going up
+    // is seen at the next frame.
+    for (;;) {
+        readkeys();
+        PageInput input = readinput();
+        if (keywaitover() || input.latched || input.quitrequested)
+            return;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        pagewait(static_cast<int>(std::min<long long>(left.count(), idleframe_ms)));
+    }
+}
+
 int gettime() {
     auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();
