@@ -297,6 +297,28 @@ TEST_F(Keys, TapsRunAtOnceAndTheClickAfterThemToo) {
     }
 }
 
+// Keys and clicks that reach the editor together run in the order they
+// came, however many: at one instant, and a click while a key is down with
+// another key typed before it.
+TEST_F(Keys, KeysAndClicksRunInTheOrderTheyCame) {
+    const struct {
+        const char* name;
+        std::string script;
+        std::string clicks;
+    } cases[] = {
+        {"at once", "keypress Down\npress 330 50\nrelease\nkeypress Down\n" + performanceup,
+         teamrow(1) + performanceup + teamrow(2) + performanceup},
+        {"while a key is down",
+         "keydown Right\nwait 50\nkeypress Down\npress 330 50\nrelease\nwait 50\nkeyup Right\n",
+         slotforward + teamrow(1) + performanceup},
+    };
+    for (const auto& c : cases) {
+        Outcome bykeys = runscript(c.script);
+        ASSERT_EQ(bykeys.run.status, 99) << c.name << ": " << bykeys.run.err;
+        EXPECT_TRUE(bykeys.screen == runscript(c.clicks).screen) << c.name;
+    }
+}
+
 // Held, a key repeats as the button held on its control does, on the same
 // accelerating schedule, until it is let go.
 TEST_F(Keys, HeldKeyRepeatsAsAHeldButton) {

@@ -61,8 +61,9 @@ void writescreen() {
         writescreenpng(screenpath, screenpixels(), screenwidth, screenheight, screenpalette());
 }
 
-// Presses latch only while the program is idle between polls; during a wait
-// the button just follows the script.
+// Presses latch only while the program is idle between polls or in a key's
+// wait (one behind key presses queues with them); during another wait the
+// button just follows the script.
 void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
     for (; limit > 0 && nextevent < events.size() && events[nextevent].time_ms <= time_ms;
          --limit) {
@@ -73,7 +74,7 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
             buttondown = true;
             lastpressx = event.x;
             lastpressy = event.y;
-            if (latch)
+            if (latch && !queueclick(event.x, event.y))
                 pressheld = true;
             break;
         case EventType::release:
@@ -308,7 +309,7 @@ PressInfo querypress() {
         now_ms = events[nextevent].time_ms;
         applyuntil(now_ms, true);
     }
-    PressInfo info{buttondown || pressheld, lastpressx, lastpressy};
+    PressInfo info{(buttondown && !clickqueued()) || pressheld, lastpressx, lastpressy};
     if (!info.down && keyanswer(lastreport, info) && info.down) {
         lastpressx = info.x;
         lastpressy = info.y;

@@ -78,9 +78,17 @@ EM_ASYNC_JS(void, pagewait, (int timeout_ms), {
 
 PageInput readinput() {
     int packed = pageinput();
-    return {(packed & 1) != 0, (packed & 2) != 0, (packed & (1 << 21)) != 0,
-            static_cast<int16_t>((packed >> 2) & 0x3ff),
-            static_cast<int16_t>((packed >> 12) & 0xff)};
+    PageInput input{(packed & 1) != 0, (packed & 2) != 0, (packed & (1 << 21)) != 0,
+                    static_cast<int16_t>((packed >> 2) & 0x3ff),
+                    static_cast<int16_t>((packed >> 12) & 0xff)};
+    // A press latched while keys read before it wait runs after them.
+    if (input.latched && queueclick(input.x, input.y)) {
+        pageforget(1, 0);
+        input.latched = false;
+    }
+    if (clickqueued())
+        input.down = false;
+    return input;
 }
 
 // The end of the session runs between operations, as the window's close
