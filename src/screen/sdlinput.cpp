@@ -313,11 +313,10 @@ void keydelay(int delay_ms) {
         delay(delay_ms);
         return;
     }
-    [[maybe_unused]] Clock::time_point began = Clock::now();
+    // Not timed as delay is: most of these waits end early on purpose.
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(delay_ms, 0));
     drainevents(true);
-    waitevents(began + std::chrono::milliseconds(std::max(delay_ms, 0)), true,
-               [] { return latched || quitrequested || keywaitover(); });
-    timedelay(delay_ms, began);
+    waitevents(deadline, true, [] { return latched || quitrequested || keywaitover(); });
 }
 
 int gettime() {
