@@ -400,9 +400,12 @@ TEST_F(KeyPresses, HeldKeyIsPlacedAgainAtEveryPassUntilReleased) {
     for (int pass = 2; pass <= 4; ++pass) {
         PressInfo info = answer(true);
         EXPECT_TRUE(info.down);
+        EXPECT_TRUE(info.bykey);
         EXPECT_EQ(info.y, pass);
+        EXPECT_FALSE(keywaitover()) << "the wait of a held key ended";
     }
     keyup(Key::plus);
+    EXPECT_TRUE(keywaitover());
     EXPECT_FALSE(keysready());
     EXPECT_FALSE(answer(true).down);
     EXPECT_EQ(asked, 4);
@@ -437,6 +440,29 @@ TEST_F(KeyPresses, RepeatsBeforeAQueryAndAFloodAreDropped) {
     keydown({Key::up, false, false});
     keyup(Key::up);
     EXPECT_EQ(pressesanswered(), 2);
+}
+
+// A click with no key waiting is the backend's to latch; one behind keys
+// comes after them, with an "up" before it, as the button's press: its wait
+// is the button's, not a key's.
+TEST_F(KeyPresses, ClickBehindKeysComesAfterThemAsTheButtonsPress) {
+    EXPECT_FALSE(queueclick(300, 50));
+    keydown({Key::tab, false, false});
+    EXPECT_TRUE(queueclick(300, 50));
+    EXPECT_TRUE(clickqueued());
+    PressInfo key = answer(false);
+    EXPECT_EQ(key.x, static_cast<int>(Key::tab));
+    EXPECT_TRUE(key.bykey);
+    // Tab is still down, but the click waiting behind it ends its wait.
+    EXPECT_TRUE(keywaitover());
+    EXPECT_FALSE(answer(true).down);
+    PressInfo click = answer(false);
+    EXPECT_TRUE(click.down);
+    EXPECT_EQ(click.x, 300);
+    EXPECT_EQ(click.y, 50);
+    EXPECT_FALSE(click.bykey);
+    EXPECT_FALSE(clickqueued());
+    EXPECT_FALSE(keysready());
 }
 
 TEST_F(KeyPresses, HoldEndsWithFocusANewKeyOrARequest) {
