@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -234,6 +236,102 @@ TEST_F(Keys, KeyPressDuringAWaitIsNotLost) {
     EXPECT_TRUE(readbytes(captures / "screen.png") == readbytes(othercaptures / "screen.png"));
 }
 
+// The loop's waits of a trace as (time, milliseconds asked): one per pass.
+// The scripts that use it save nothing, so no tone's wait is among them.
+std::vector<std::pair<long long, int>> loopwaits(const std::string& trace, long long before_ms) {
+    std::vector<std::pair<long long, int>> waits;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        long long time_ms = 0;
+        std::string what;
+        int value = 0;
+        if (words >> time_ms >> what >> value && what == "delay" && time_ms < before_ms)
+            waits.emplace_back(time_ms, value);
+    }
+    return waits;
+}
+
+// A script of lines at the given times, in order of time.
+std::string timeline(std::vector<std::pair<long long, std::string>> lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string script;
+    long long now_ms = 0;
+    for (const auto& [time_ms, line] : lines) {
+        if (time_ms > now_ms)
+            script += "wait " + std::to_string(time_ms - now_ms) + "\n";
+        now_ms = std::max(now_ms, time_ms);
+        script += line + "\n";
+    }
+    return script;
+}
+
+// Ten taps of Down in under half a second, then a click on the tall "+" a
+// frame after the last: every tap is a pass at the moment it was typed, and
+// the click runs, on team 11, at its own. A tap held 30 ms is still down
+// when the click comes.
+TEST_F(Keys, TapsRunAtOnceAndTheClickAfterThemToo) {
+    std::vector<std::pair<long long, int>> expected;
+    for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50)
+        expected.emplace_back(tap_ms, 320);
+    // The fourth and the eighth pass halve the wait, as any would.
+    expected[3].second = expected[7].second = 160;
+    expected.emplace_back(466, 320);
+    std::vector<uint8_t> clicked = runscript(teamrow(10) + performanceup).screen;
+    for (int hold_ms : {0, 30}) {
+        std::vector<std::pair<long long, std::string>> lines{{466, "press 330 50"},
+                                                             {466, "release"}};
+        for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50) {
+            if (hold_ms == 0) {
+                lines.emplace_back(tap_ms, "keypress Down");
+            } else {
+                lines.emplace_back(tap_ms, "keydown Down");
+                lines.emplace_back(tap_ms + hold_ms, "keyup Down");
+            }
+        }
+        Outcome outcome = runscript(timeline(lines));
+        ASSERT_EQ(outcome.run.status, 99) << outcome.run.err;
+        EXPECT_EQ(loopwaits(outcome.run.trace, 1000), expected) << "taps held " << hold_ms << " ms";
+        EXPECT_TRUE(outcome.screen == clicked) << "taps held " << hold_ms << " ms";
+    }
+}
+
+// Keys and clicks that reach the editor together run in the order they
+// came, however many: at one instant, and a click while a key is down with
+// another key typed before it.
+TEST_F(Keys, KeysAndClicksRunInTheOrderTheyCame) {
+    const struct {
+        const char* name;
+        std::string script;
+        std::string clicks;
+    } cases[] = {
+        {"at once", "keypress Down\npress 330 50\nrelease\nkeypress Down\n" + performanceup,
+         teamrow(1) + performanceup + teamrow(2) + performanceup},
+        {"while a key is down",
+         "keydown Right\nwait 50\nkeypress Down\npress 330 50\nrelease\nwait 50\nkeyup Right\n",
+         slotforward + teamrow(1) + performanceup},
+    };
+    for (const auto& c : cases) {
+        Outcome bykeys = runscript(c.script);
+        ASSERT_EQ(bykeys.run.status, 99) << c.name << ": " << bykeys.run.err;
+        EXPECT_TRUE(bykeys.screen == runscript(c.clicks).screen) << c.name;
+    }
+}
+
+// Held, a key repeats as the button held on its control does, on the same
+// accelerating schedule, until it is let go.
+TEST_F(Keys, HeldKeyRepeatsAsAHeldButton) {
+    Outcome bykey = runscript("keydown =\nwait 2300\nkeyup =\nwait 400\n" + teamrow(2));
+    Outcome byclick = runscript("press 330 50\nwait 2300\nrelease\nwait 400\n" + teamrow(2));
+    ASSERT_EQ(bykey.run.status, 99) << bykey.run.err;
+    std::vector<std::pair<long long, int>> waits = loopwaits(bykey.run.trace, 2300);
+    ASSERT_GT(waits.size(), 30u);
+    EXPECT_EQ(waits, loopwaits(byclick.run.trace, 2300));
+    EXPECT_EQ(waits.back().second, 5);
+    EXPECT_TRUE(bykey.screen == byclick.screen);
+}
+
 TEST_F(Keys, ScriptRejectsUnknownKeyNames) {
     for (const char* line : {"keypress", "keypress Foo", "keypress Ctrl+", "keypress Shift+ Ctrl+",
                              "keypress F99", "keypress Up Down"}) {
@@ -302,9 +400,12 @@ TEST_F(KeyPresses, HeldKeyIsPlacedAgainAtEveryPassUntilReleased) {
     for (int pass = 2; pass <= 4; ++pass) {
         PressInfo info = answer(true);
         EXPECT_TRUE(info.down);
+        EXPECT_TRUE(info.bykey);
         EXPECT_EQ(info.y, pass);
+        EXPECT_FALSE(keywaitover()) << "the wait of a held key ended";
     }
     keyup(Key::plus);
+    EXPECT_TRUE(keywaitover());
     EXPECT_FALSE(keysready());
     EXPECT_FALSE(answer(true).down);
     EXPECT_EQ(asked, 4);
@@ -339,6 +440,29 @@ TEST_F(KeyPresses, RepeatsBeforeAQueryAndAFloodAreDropped) {
     keydown({Key::up, false, false});
     keyup(Key::up);
     EXPECT_EQ(pressesanswered(), 2);
+}
+
+// A click with no key waiting is the backend's to latch; one behind keys
+// comes after them, with an "up" before it, as the button's press: its wait
+// is the button's, not a key's.
+TEST_F(KeyPresses, ClickBehindKeysComesAfterThemAsTheButtonsPress) {
+    EXPECT_FALSE(queueclick(300, 50));
+    keydown({Key::tab, false, false});
+    EXPECT_TRUE(queueclick(300, 50));
+    EXPECT_TRUE(clickqueued());
+    PressInfo key = answer(false);
+    EXPECT_EQ(key.x, static_cast<int>(Key::tab));
+    EXPECT_TRUE(key.bykey);
+    // Tab is still down, but the click waiting behind it ends its wait.
+    EXPECT_TRUE(keywaitover());
+    EXPECT_FALSE(answer(true).down);
+    PressInfo click = answer(false);
+    EXPECT_TRUE(click.down);
+    EXPECT_EQ(click.x, 300);
+    EXPECT_EQ(click.y, 50);
+    EXPECT_FALSE(click.bykey);
+    EXPECT_FALSE(clickqueued());
+    EXPECT_FALSE(keysready());
 }
 
 TEST_F(KeyPresses, HoldEndsWithFocusANewKeyOrARequest) {

@@ -8,11 +8,13 @@
 // the window system's (SDL's) name of the key, such as "Up", "Tab",
 // "Page Down" (or "PageDown"), "F1", "C", "=" or "Keypad +", in any case,
 // after any of the prefixes "Ctrl+" and "Shift+". Unlike a click, a key press
-// during a wait is not lost: it is reported by a later poll. The key list
-// that F1 shows is written to standard error as "message box <<TEXT>>".
+// during a wait is not lost: it is reported by a later poll. "keydown NAME"
+// and "keyup NAME" press the key and let it go, for a key held a while. The
+// key list that F1 shows is written to standard error as "message box <<TEXT>>".
 //
 // The trace has one line per traced call, each starting with the virtual time
-// in milliseconds (T): "T sound HZ", "T nosound", "T delay MS", "T hide",
+// in milliseconds (T): "T sound HZ", "T nosound", "T delay MS" (MS as asked:
+// the wait after a key's pass ends early once the key is up), "T hide",
 // "T show", and "T title TEXT" whenever the window's title changes (the rest
 // of the line is the new title; the window opens titled "PADO"). The
 // virtual clock starts at midnight, which is the time of day a save tells.

@@ -15,6 +15,9 @@ int16_t pressy = 0;
 
 namespace {
 
+// The last press pollmouse reported was a key's.
+bool keypass = false;
+
 struct RegionAction {
     HitRegion region;
     void (*action)();
@@ -76,6 +79,7 @@ int16_t pollmouse() {
     PressInfo info = querypress();
     pressx = info.x;
     pressy = info.y;
+    keypass = info.down && info.bykey;
     return info.down ? 1 : 0;
 }
 
@@ -102,6 +106,12 @@ void eventloop() {
             if (delay_ms > shortestdelay_ms)
                 delay_ms = static_cast<int16_t>(delay_ms / 2);
         }
-        delay(delay_ms);
+        // A key's wait ends when the key goes up: a tapped key is done at
+        // once and the key or click after it runs without waiting, while a
+        // held key repeats on the button's schedule.
+        if (keypass)
+            keydelay(delay_ms);
+        else
+            delay(delay_ms);
     }
 }

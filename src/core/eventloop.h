@@ -1,5 +1,5 @@
 // The event loop: polls the mouse and runs the operation under each press,
-// repeating it faster and faster while the button stays down.
+// repeating it faster and faster while the button or the key stays down.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,8 @@ constexpr HitRegion teamrow(int16_t team) {
 extern int16_t pressx;
 extern int16_t pressy;
 
-// 1 while the left button is down (or a click arrived since the last poll).
+// 1 while the left button is down (or a click arrived since the last poll),
+// or a key presses it (keys.cpp).
 int16_t pollmouse();
 int16_t inregion(int16_t x, int16_t y, int16_t left, int16_t top, int16_t right, int16_t bottom);
 // Runs until the user presses "X"; never returns.

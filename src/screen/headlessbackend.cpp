@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class EventType { press, release, key, keypress };
+enum class EventType { press, release, key, keypress, keydown, keyup };
 
 struct ScriptEvent {
     long long time_ms;
@@ -61,8 +61,9 @@ void writescreen() {
         writescreenpng(screenpath, screenpixels(), screenwidth, screenheight, screenpalette());
 }
 
-// Presses latch only while the program is idle between polls; during a wait
-// the button just follows the script.
+// Presses latch only while the program is idle between polls or in a key's
+// wait (one behind key presses queues with them); during another wait the
+// button just follows the script.
 void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
     for (; limit > 0 && nextevent < events.size() && events[nextevent].time_ms <= time_ms;
          --limit) {
@@ -73,7 +74,7 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
             buttondown = true;
             lastpressx = event.x;
             lastpressy = event.y;
-            if (latch)
+            if (latch && !queueclick(event.x, event.y))
                 pressheld = true;
             break;
         case EventType::release:
@@ -86,6 +87,12 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
             // Down and up at once, as a quick tap; the press is reported by
             // a later query even when it came during a wait.
             keydown(event.stroke);
+            keyup(event.stroke.key);
+            break;
+        case EventType::keydown:
+            keydown(event.stroke);
+            break;
+        case EventType::keyup:
             keyup(event.stroke.key);
             break;
         }
@@ -212,13 +219,16 @@ bool headlessload(const std::string& scriptpath, std::string& error) {
             events.push_back({clock_ms, EventType::release, 0, 0, {}});
         } else if (word == "key") {
             events.push_back({clock_ms, EventType::key, 0, 0, {}});
-        } else if (word == "keypress") {
+        } else if (word == "keypress" || word == "keydown" || word == "keyup") {
             // The name is the rest of the line: SDL's names have spaces.
             std::string name;
             std::getline(line, name);
             KeyStroke stroke{};
             ok = parsekey(name, stroke);
-            events.push_back({clock_ms, EventType::keypress, 0, 0, stroke});
+            EventType type = word == "keypress"  ? EventType::keypress
+                             : word == "keydown" ? EventType::keydown
+                                                 : EventType::keyup;
+            events.push_back({clock_ms, type, 0, 0, stroke});
         } else if (word == "wait") {
             ok = static_cast<bool>(line >> a) && a >= 0;
             clock_ms += a;
@@ -280,8 +290,9 @@ void showmouse() {
 
 PressInfo querypress() {
     // The script is over once the program has seen all of it: a press that
-    // came during a wait is still reported by this poll.
-    if (nextevent >= events.size() && !unreported && !keysready())
+    // came during a wait is still reported by this poll. A key still down at
+    // the end has run once, as a button still down has.
+    if (nextevent >= events.size() && !unreported && !keypending())
         scriptended();
     applyuntil(now_ms, true);
     // Idle: nothing happens until the next scripted event. A release is
@@ -298,7 +309,7 @@ PressInfo querypress() {
         now_ms = events[nextevent].time_ms;
         applyuntil(now_ms, true);
     }
-    PressInfo info{buttondown || pressheld, lastpressx, lastpressy};
+    PressInfo info{(buttondown && !clickqueued()) || pressheld, lastpressx, lastpressy};
     if (!info.down && keyanswer(lastreport, info) && info.down) {
         lastpressx = info.x;
         lastpressy = info.y;
@@ -322,6 +333,22 @@ void delay(int delay_ms) {
     if (delay_ms > 0)
         now_ms += delay_ms;
     applyuntil(now_ms, false);
+}
+
+void keydelay(int delay_ms) {
+    trace("delay", delay_ms);
+    long long end_ms = now_ms + std::max(delay_ms, 0);
+    // Event by event, so that the wait ends at the time of the one that ends
+    // it. Presses latch here, as in an idle poll.
+    for (;;) {
+        applyuntil(now_ms, true);
+        if (keywaitover() || pressheld)
+            return;
+        if (nextevent >= events.size() || events[nextevent].time_ms > end_ms)
+            break;
+        now_ms = events[nextevent].time_ms;
+    }
+    now_ms = end_ms;
 }
 
 int gettime() {

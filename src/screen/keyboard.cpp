@@ -1,4 +1,5 @@
-// The keys pressed since the last query, and the key held as a button.
+// The keys pressed since the last query, the clicks that came after them,
+// and the key held as a button.
 #include "screen/keyboard.h"
 
 #include <algorithm>
@@ -6,9 +7,14 @@
 
 namespace {
 
+// A key press, or a press of the button queued behind key presses (stroke
+// none, released).
 struct PendingKey {
     KeyStroke stroke;
     bool released;
+    bool click = false;
+    int16_t x = 0;
+    int16_t y = 0;
 };
 
 // More presses than this between two queries are a stuck key or a flood;
@@ -28,7 +34,7 @@ bool place(KeyStroke stroke, PressInfo& info) {
     int16_t y = info.y;
     if (!handler || !handler(stroke, x, y))
         return false;
-    info = {true, x, y};
+    info = {true, x, y, true};
     return true;
 }
 
@@ -67,6 +73,26 @@ bool keysready() {
     return holding || !pending.empty();
 }
 
+bool queueclick(int16_t x, int16_t y) {
+    if (pending.empty() || pending.size() >= mostpending)
+        return false;
+    pending.push_back({{Key::none, false, false}, true, true, x, y});
+    return true;
+}
+
+bool clickqueued() {
+    return std::any_of(pending.begin(), pending.end(),
+                       [](const PendingKey& waiting) { return waiting.click; });
+}
+
+bool keypending() {
+    return !pending.empty();
+}
+
+bool keywaitover() {
+    return !holding || !pending.empty();
+}
+
 bool keyanswer(bool lastdown, PressInfo& info) {
     if (holding && pending.empty()) {
         // Placed again at every pass: a key that chooses the next team
@@ -87,6 +113,10 @@ bool keyanswer(bool lastdown, PressInfo& info) {
     while (!pending.empty()) {
         PendingKey next = pending.front();
         pending.pop_front();
+        if (next.click) {
+            info = {true, next.x, next.y};
+            return true;
+        }
         if (place(next.stroke, info)) {
             holding = !next.released;
             held = next.stroke;

@@ -98,7 +98,8 @@ void pressedkey(const SDL_KeyboardEvent& key) {
 }
 
 // Applies one event. Presses latch only while the program is idle in
-// querypress; during a delay the button just follows the events.
+// querypress or in a key's wait (one behind key presses queues with them);
+// during a delay the button just follows the events.
 void handle(const SDL_Event& event, bool idle) {
     switch (event.type) {
     case SDL_QUIT:
@@ -139,7 +140,8 @@ void handle(const SDL_Event& event, bool idle) {
             tomouse(event.button.x, event.button.y, pressx, pressy)) {
             buttondown = true;
             if (idle) {
-                latched = true;
+                if (!queueclick(pressx, pressy))
+                    latched = true;
                 timepress();
             }
         }
@@ -281,7 +283,7 @@ PressInfo querypress() {
         waitevents(deadline, true, [] { return latched || quitrequested || keysready(); });
         runrequests();
     }
-    PressInfo info{buttondown || latched, pressx, pressy};
+    PressInfo info{(buttondown && !clickqueued()) || latched, pressx, pressy};
     // A key's press is the mouse driver's last press, as a click would be.
     if (!info.down && keyanswer(reporteddown, info) && info.down) {
         pressx = info.x;
@@ -304,6 +306,17 @@ void delay(int delay_ms) {
     // is cut short.
     waitevents(deadline, false, [] { return false; });
     timedelay(delay_ms, began);
+}
+
+void keydelay(int delay_ms) {
+    if (!window) {
+        delay(delay_ms);
+        return;
+    }
+    // Not timed as delay is: most of these waits end early on purpose.
+    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(delay_ms, 0));
+    drainevents(true);
+    waitevents(deadline, true, [] { return latched || quitrequested || keywaitover(); });
 }
 
 int gettime() {

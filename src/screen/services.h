@@ -64,6 +64,9 @@ struct PressInfo {
     // Mouse units of the last press of the left button, not of the pointer now.
     int16_t x;
     int16_t y;
+    // The press is a key's (the key handler placed it), not the button's; the
+    // event loop then waits with keydelay.
+    bool bykey = false;
 };
 // Called by the event loop once per pass. It answers "up" at once after a
 // release, so the loop can reset its auto-repeat; while nothing is pressed
@@ -78,6 +81,13 @@ void nosound();
 // Waits delay_ms milliseconds; the display stays presented and, in a window,
 // responsive. Presses that begin and end within the wait are not reported.
 void delay(int delay_ms);
+// The event loop's wait after a pass pressed by a key: as delay, but over as
+// soon as that key is up or another key is pressed (keywaitover in
+// keyboard.h), a press of the button comes, or the window asks to close. A
+// press in this wait is reported by the next query, as one in the query's
+// idle wait is; so a tapped key waits for nothing and the click after it is
+// kept. A key held down waits all of delay_ms, as the button does.
+void keydelay(int delay_ms);
 // Hundredths of the current second, 0..99.
 int gettime();
 // Waits for one key without echo; returns at once at end of input.

@@ -31,6 +31,8 @@ void nosound() {}
 
 void delay(int) {}
 
+void keydelay(int) {}
+
 int gettime() {
     auto sinceepoch = std::chrono::system_clock::now().time_since_epoch();
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(sinceepoch).count();

@@ -78,9 +78,17 @@ EM_ASYNC_JS(void, pagewait, (int timeout_ms), {
 
 PageInput readinput() {
     int packed = pageinput();
-    return {(packed & 1) != 0, (packed & 2) != 0, (packed & (1 << 21)) != 0,
-            static_cast<int16_t>((packed >> 2) & 0x3ff),
-            static_cast<int16_t>((packed >> 12) & 0xff)};
+    PageInput input{(packed & 1) != 0, (packed & 2) != 0, (packed & (1 << 21)) != 0,
+                    static_cast<int16_t>((packed >> 2) & 0x3ff),
+                    static_cast<int16_t>((packed >> 12) & 0xff)};
+    // A press latched while keys read before it wait runs after them.
+    if (input.latched && queueclick(input.x, input.y)) {
+        pageforget(1, 0);
+        input.latched = false;
+    }
+    if (clickqueued())
+        input.down = false;
+    return input;
 }
 
 // The end of the session runs between operations, as the window's close
@@ -204,6 +212,25 @@ void delay(int delay_ms) {
     // Presses that begin and end within the wait are not latched: the page
     // latches only during the idle wait of querypress.
     emscripten_sleep(static_cast<unsigned>(std::max(delay_ms, 0)));
+}
+
+void keydelay(int delay_ms) {
+    webpresent();
+    pagecursor(cursor.visible() ? 1 : 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+    // The page wakes the wait for a press or a key going down; a key going up
+    // is seen at the next frame.
+    for (;;) {
+        readkeys();
+        PageInput input = readinput();
+        if (keywaitover() || input.latched || input.quitrequested)
+            return;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        pagewait(static_cast<int>(std::min<long long>(left.count(), idleframe_ms)));
+    }
 }
 
 int gettime() {

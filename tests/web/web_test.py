@@ -459,6 +459,22 @@ class Page(unittest.TestCase):
         self.driver.find_element(By.ID, "messageok").click()
         self.waitidle(before)
 
+    def test_quick_taps_and_a_click_after_them(self):
+        """Ten taps of Down and a click on "+" sent at once: the canvas shows
+        team 11 a step up well before ten auto-repeat pauses (3.2 s) could
+        pass, the click neither lost nor run before the keys."""
+        self.open("?sample=first")
+        rows = headless(self.game("first"), [PLUS], "keypress Down\n" * 10)[0]
+        x, y = self.pixelof(PLUS)
+        actions = ActionChains(self.driver)
+        actions.w3c_actions.pointer_action.move_to_location(x, y)
+        actions.w3c_actions.key_action.pause()
+        actions.send_keys(Keys.ARROW_DOWN * 10).click()
+        began = time.monotonic()
+        actions.perform()
+        self.until(lambda: rows == self.canvasrows(), "ten taps and the click")
+        self.assertLess(time.monotonic() - began, 2, "ten taps and a click took this long")
+
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")
         # Letters of any case, and other files beside the game's.

@@ -12,7 +12,11 @@
 #         presses: nothing is saved and nothing is painted.
 #   keys: the keys typed one by one (the X names of those of pado-headless's
 #         script), then Plus held: it repeats as a press held on the tall
-#         "+" does. The edits are saved with "W".
+#         "+" does. Then ten quick taps of Down and a click on the tall "+"
+#         in one burst: the window must show their outcome (team 11, a step
+#         up) well before ten auto-repeat pauses (3.2 s) could pass, the
+#         click being neither lost nor run before the keys. The edits are
+#         saved with "W".
 #
 #   press_test.sh CASE PADO PADO_HEADLESS PADO_MKGAME
 set -euo pipefail
@@ -86,15 +90,29 @@ keys)
     for name in "${scripted[@]}"; do printf 'keypress %s\nwait 600\n' "$name" >>"$work/script"; done
     # Held past the fourth pass (960 ms) and well before the fifth (1120 ms).
     printf 'press 330 50\nwait 1040\nrelease\nwait 600\n' >>"$work/script"
+    for _ in $(seq 10); do printf 'keypress Down\nwait 20\n' >>"$work/script"; done
+    printf 'press 330 50\nrelease\nwait 600\n' >>"$work/script"
+    cp "$work/script" "$work/burst.script"
     clickscript "$save" >>"$work/script"
     real() {
-        local name
+        local name began shown
         pointat "$grid"
         for name in "${typed[@]}"; do
             xdotool key "$name"
             sleep 0.6
         done
         xdotool keydown equal sleep 1.04 keyup equal
+        sleep 0.6
+        pointat "330 50"
+        began=$(date +%s%N)
+        # shellcheck disable=SC2046
+        xdotool key --delay 20 $(printf 'Down %.0s' $(seq 10)) click 1
+        waitforscreen 10 "$work/burst.png"
+        shown=$((($(date +%s%N) - began) / 1000000))
+        echo "ten taps and a click shown after $shown ms"
+        [ -n "${PADO_WINDOW_SHOTS:-}" ] && cp "$work/window.png" "$PADO_WINDOW_SHOTS/burst.png"
+        [ "$shown" -lt 2000 ] || fail "ten taps and a click took $shown ms to show"
+        # Past the click's own auto-repeat pause.
         sleep 0.6
         clicksave "$save"
     }
@@ -108,6 +126,11 @@ clickscript "$leave" >>"$work/script"
 
 for game in real scripted start; do "$mkgame" "$work/$game" first; done
 startscreen
+if [ -f "$work/burst.script" ]; then
+    "$mkgame" "$work/burst" first
+    (cd "$work/burst" && "$headless" --script "$work/burst.script" --screen "$work/burst.png" \
+        -- names.nam >/dev/null 2>&1) || [ $? = 99 ] || fail "the scripted burst failed"
+fi
 (cd "$work/scripted" && "$headless" --script "$work/script" --screen "$work/expected.png" \
     -- names.nam >"$work/expected.out" 2>&1) || fail "the scripted run failed: $(cat "$work/expected.out")"
 
