@@ -269,8 +269,7 @@ std::string timeline(std::vector<std::pair<long long, std::string>> lines) {
 
 // Ten taps of Down in under half a second, then a click on the tall "+" a
 // frame after the last: every tap is a pass at the moment it was typed, and
-// the click runs, on team 11, at its own. A tap held 30 ms is still down
-// when the click comes.
+// the click runs, on team 11, at its own.
 TEST_F(Keys, TapsRunAtOnceAndTheClickAfterThemToo) {
     std::vector<std::pair<long long, int>> expected;
     for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50)
@@ -278,58 +277,23 @@ TEST_F(Keys, TapsRunAtOnceAndTheClickAfterThemToo) {
     // The fourth and the eighth pass halve the wait, as any would.
     expected[3].second = expected[7].second = 160;
     expected.emplace_back(466, 320);
-    std::vector<uint8_t> clicked = runscript(teamrow(10) + performanceup).screen;
-    for (int hold_ms : {0, 30}) {
-        std::vector<std::pair<long long, std::string>> lines{{466, "press 330 50"},
-                                                             {466, "release"}};
-        for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50) {
-            if (hold_ms == 0) {
-                lines.emplace_back(tap_ms, "keypress Down");
-            } else {
-                lines.emplace_back(tap_ms, "keydown Down");
-                lines.emplace_back(tap_ms + hold_ms, "keyup Down");
-            }
-        }
-        Outcome outcome = runscript(timeline(lines));
-        ASSERT_EQ(outcome.run.status, 99) << outcome.run.err;
-        EXPECT_EQ(loopwaits(outcome.run.trace, 1000), expected) << "taps held " << hold_ms << " ms";
-        EXPECT_TRUE(outcome.screen == clicked) << "taps held " << hold_ms << " ms";
-    }
+    std::vector<std::pair<long long, std::string>> lines{{466, "press 330 50"}, {466, "release"}};
+    for (long long tap_ms = 0; tap_ms < 500; tap_ms += 50)
+        lines.emplace_back(tap_ms, "keypress Down");
+    Outcome outcome = runscript(timeline(lines));
+    ASSERT_EQ(outcome.run.status, 99) << outcome.run.err;
+    EXPECT_EQ(loopwaits(outcome.run.trace, 1000), expected);
+    EXPECT_TRUE(outcome.screen == runscript(teamrow(10) + performanceup).screen);
 }
 
 // Keys and clicks that reach the editor together run in the order they
-// came, however many: at one instant, and a click while a key is down with
-// another key typed before it.
+// came, however many.
 TEST_F(Keys, KeysAndClicksRunInTheOrderTheyCame) {
-    const struct {
-        const char* name;
-        std::string script;
-        std::string clicks;
-    } cases[] = {
-        {"at once", "keypress Down\npress 330 50\nrelease\nkeypress Down\n" + performanceup,
-         teamrow(1) + performanceup + teamrow(2) + performanceup},
-        {"while a key is down",
-         "keydown Right\nwait 50\nkeypress Down\npress 330 50\nrelease\nwait 50\nkeyup Right\n",
-         slotforward + teamrow(1) + performanceup},
-    };
-    for (const auto& c : cases) {
-        Outcome bykeys = runscript(c.script);
-        ASSERT_EQ(bykeys.run.status, 99) << c.name << ": " << bykeys.run.err;
-        EXPECT_TRUE(bykeys.screen == runscript(c.clicks).screen) << c.name;
-    }
-}
-
-// Held, a key repeats as the button held on its control does, on the same
-// accelerating schedule, until it is let go.
-TEST_F(Keys, HeldKeyRepeatsAsAHeldButton) {
-    Outcome bykey = runscript("keydown =\nwait 2300\nkeyup =\nwait 400\n" + teamrow(2));
-    Outcome byclick = runscript("press 330 50\nwait 2300\nrelease\nwait 400\n" + teamrow(2));
-    ASSERT_EQ(bykey.run.status, 99) << bykey.run.err;
-    std::vector<std::pair<long long, int>> waits = loopwaits(bykey.run.trace, 2300);
-    ASSERT_GT(waits.size(), 30u);
-    EXPECT_EQ(waits, loopwaits(byclick.run.trace, 2300));
-    EXPECT_EQ(waits.back().second, 5);
-    EXPECT_TRUE(bykey.screen == byclick.screen);
+    Outcome bykeys =
+        runscript("keypress Down\npress 330 50\nrelease\nkeypress Down\n" + performanceup);
+    ASSERT_EQ(bykeys.run.status, 99) << bykeys.run.err;
+    EXPECT_TRUE(bykeys.screen ==
+                runscript(teamrow(1) + performanceup + teamrow(2) + performanceup).screen);
 }
 
 TEST_F(Keys, ScriptRejectsUnknownKeyNames) {

@@ -8,9 +8,8 @@
 // the window system's (SDL's) name of the key, such as "Up", "Tab",
 // "Page Down" (or "PageDown"), "F1", "C", "=" or "Keypad +", in any case,
 // after any of the prefixes "Ctrl+" and "Shift+". Unlike a click, a key press
-// during a wait is not lost: it is reported by a later poll. "keydown NAME"
-// and "keyup NAME" press the key and let it go, for a key held a while. The
-// key list that F1 shows is written to standard error as "message box <<TEXT>>".
+// during a wait is not lost: it is reported by a later poll. The key list
+// that F1 shows is written to standard error as "message box <<TEXT>>".
 //
 // The trace has one line per traced call, each starting with the virtual time
 // in milliseconds (T): "T sound HZ", "T nosound", "T delay MS" (MS as asked:

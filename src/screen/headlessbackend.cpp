@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class EventType { press, release, key, keypress, keydown, keyup };
+enum class EventType { press, release, key, keypress };
 
 struct ScriptEvent {
     long long time_ms;
@@ -87,12 +87,6 @@ void applyuntil(long long time_ms, bool latch, size_t limit = SIZE_MAX) {
             // Down and up at once, as a quick tap; the press is reported by
             // a later query even when it came during a wait.
             keydown(event.stroke);
-            keyup(event.stroke.key);
-            break;
-        case EventType::keydown:
-            keydown(event.stroke);
-            break;
-        case EventType::keyup:
             keyup(event.stroke.key);
             break;
         }
@@ -219,16 +213,13 @@ bool headlessload(const std::string& scriptpath, std::string& error) {
             events.push_back({clock_ms, EventType::release, 0, 0, {}});
         } else if (word == "key") {
             events.push_back({clock_ms, EventType::key, 0, 0, {}});
-        } else if (word == "keypress" || word == "keydown" || word == "keyup") {
+        } else if (word == "keypress") {
             // The name is the rest of the line: SDL's names have spaces.
             std::string name;
             std::getline(line, name);
             KeyStroke stroke{};
             ok = parsekey(name, stroke);
-            EventType type = word == "keypress"  ? EventType::keypress
-                             : word == "keydown" ? EventType::keydown
-                                                 : EventType::keyup;
-            events.push_back({clock_ms, type, 0, 0, stroke});
+            events.push_back({clock_ms, EventType::keypress, 0, 0, stroke});
         } else if (word == "wait") {
             ok = static_cast<bool>(line >> a) && a >= 0;
             clock_ms += a;

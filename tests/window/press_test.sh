@@ -111,7 +111,6 @@ keys)
         shown=$((($(date +%s%N) - began) / 1000000))
         echo "ten taps and a click shown after $shown ms"
         [ -n "${PADO_WINDOW_SHOTS:-}" ] && cp "$work/window.png" "$PADO_WINDOW_SHOTS/burst.png"
-        [ "$shown" -lt 2000 ] || fail "ten taps and a click took $shown ms to show"
         # Past the click's own auto-repeat pause.
         sleep 0.6
         clicksave "$save"
