@@ -95,14 +95,18 @@ TEST(StartupOnLinux, AFileThatFailsToBeReadEndsWithItsCode) {
 }
 
 // Started from the desktop, a failure at start-up is also shown in a message
-// box: the console's line without its line end, and for a missing game the
-// directory that was searched.
+// box: every line the console has for it, without the last line end, and for
+// a missing game or one of no known size the directory that was searched.
 TEST(Startup, DesktopStartShowsFailuresInAMessageBox) {
     TempDir dir;
     makesamplegame(dir);
     std::filesystem::create_directory(dir / "nogame");
     std::filesystem::copy_file(dir / "names.nam", dir / "nogame/names.nam");
     std::string nogame = std::filesystem::canonical(dir / "nogame").string();
+    std::filesystem::create_directory(dir / "unknown");
+    std::filesystem::copy_file(dir / "names.nam", dir / "unknown/names.nam");
+    writetext(dir / "unknown/gp.exe", std::string(1000, 'x'));
+    std::string unknown = std::filesystem::canonical(dir / "unknown").string();
     struct Case {
         std::string directory;
         std::vector<std::string> args;
@@ -113,6 +117,11 @@ TEST(Startup, DesktopStartShowsFailuresInAMessageBox) {
         {dir.path, {}, 4, "Usage: PADO filename_of_name_file"},
         {dir.path, {"nosuch.nam"}, 6, "Can't open file nosuch.nam"},
         {nogame, {"names.nam"}, 1, "Can't open file gp.exe\n\nThe directory searched: " + nogame},
+        {unknown,
+         {"names.nam"},
+         1,
+         "Version of GP.EXE unknown.\nCan't open file gp.exe\n\nThe directory searched: " +
+             unknown},
     };
     for (const Case& c : cases) {
         InDirectory in(c.directory);

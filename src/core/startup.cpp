@@ -68,15 +68,18 @@ const char* exitmessage(ExitCode code) {
     }
 }
 
-// Started from the desktop, no console shows why the program ended: the
-// message goes into a message box as well, for a missing game with the
-// directory that was searched.
+// Started from the desktop, no console shows why the program ended: every
+// line the console has for the failure goes into a message box as well (for
+// a game of no known size the line its identification printed before the
+// banner), and for a missing game the directory that was searched.
 void tellstartedfromdesktop(ExitCode code) {
     char text[1024];
     std::snprintf(text, sizeof text, exitmessage(code), namefilepath.c_str());
     std::string message = text;
     while (!message.empty() && message.back() == '\n')
         message.pop_back();
+    if (code == exitgameopen && gameofunknownsize)
+        message = std::string(unknownversionline) + "\n" + message;
     if (code == exitgameopen)
         message += "\n\nThe directory searched: " + currentdirectory();
     desktopmessage(message.c_str());

@@ -21,7 +21,8 @@
 #                answer on a request path the portal chose; a third start,
 #                cancelled, opens nothing though the portal names the file,
 #                nor a fourth, answered with a web address
-#   unknown      a gp.exe of no known size: the exit message in a box
+#   unknown      a gp.exe of no known size: every line of the exit message
+#                in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
@@ -40,9 +41,12 @@
 #                ignored, pado-headless never touches it
 #   ctrl-o       Ctrl+O after an edit: the question, the dialog, then the
 #                other game in the same window's place
-#   overwrite    a second editor saved the game meanwhile: "W" asks (Cancel
-#                the default); Escape writes nothing and the title says why,
-#                then "Overwrite" saves this table over the other's
+#   overwrite    a second editor saved the game meanwhile: "W" asks whether
+#                to overwrite (Cancel the default); Escape writes nothing and
+#                the title says why, then "Overwrite" saves this table over
+#                the other's
+#   nowindow     a window that cannot be opened (no such video driver) on a
+#                desktop start: the graphics error and its reason in a box
 #   sdlbox       without zenity or kdialog, on a 1024 x 768 screen: a name
 #                file given with the menu entry's --choose in a deep
 #                directory without gp.exe gets SDL's box, which fits on the
@@ -388,14 +392,18 @@ unknown)
     truncate -s 1000 "$work/real/gp.exe"
     startchoose
     choosefile "$work/real/names.nam"
-    errorbox "Can't open file gp.exe
+    errorbox "Version of GP.EXE unknown.
+Can't open file gp.exe
 
 The directory searched: $work/real"
+    xdotool windowactivate --sync "$box"
+    import -window root "$work/unknown-box.png"
     kill -0 "$app" 2>/dev/null || fail "pado ended before the box was answered"
     answerbox Return "$box"
     waitexit 10
     [ "$appstatus" = 1 ] || fail "status $appstatus for an unknown gp.exe"
     grep -q "^Can't open file gp.exe$" "$work/real.out" || fail "no exit message on standard output"
+    grep -q "^Version of GP.EXE unknown.$" "$work/real.out" || fail "no version line on standard output"
     ;;
 unchanged)
     startnamefile
@@ -751,6 +759,28 @@ overwrite)
     sleep 0.6
     click "$leave"
     checkfiles
+    ;;
+nowindow)
+    # zenity shows boxes on this desktop, but SDL has no such video driver.
+    mkdir -p "$work/elsewhere"
+    (cd "$work/elsewhere" && exec env SDL_VIDEODRIVER=nosuchdriver "$pado" --choose \
+        "$work/real/names.nam") >"$work/real.out" 2>"$work/real.err" &
+    app=$!
+    box=$(findbox 20)
+    [ -n "$box" ] || fail "no box when the window cannot be opened"
+    zenityhas --error --title=pado || fail "not zenity's error box: $zenityargs"
+    case $zenityargs in
+    *"--text=BGI Error: Graphics not initialized (use 'initgraph')
+
+pado cannot open its window ("*"); it needs a graphical session, such as an X display named by DISPLAY."*) ;;
+    *) fail "the box does not tell the graphics error and why: $zenityargs" ;;
+    esac
+    answerbox Return "$box"
+    waitexit 10
+    [ "$appstatus" = 255 ] || fail "status $appstatus when the window cannot be opened"
+    grep -q "^BGI Error: Graphics not initialized (use 'initgraph')$" "$work/real.out" ||
+        fail "no graphics error on standard output"
+    unchanged
     ;;
 kdialog)
     # A kdialog of the test's own, alone on pado's PATH: it writes its
