@@ -229,6 +229,50 @@ TEST(Startup, WithoutADisplayTheFirstDrawingEndsTheProgram) {
     EXPECT_NE(run.err.find("DISPLAY"), std::string::npos) << run.err;
 }
 
+// A desktop start with no file dialog and no display to show a box on ends
+// as failed, and says why on standard error, where nothing else can be read:
+// without a name file because there is no dialog to choose one in, with one
+// because there is no window (and the graphics error's line goes along).
+TEST(Startup, DesktopStartWithoutDisplayOrDialogFailsSayingWhy) {
+    TempDir dir;
+    makesamplegame(dir);
+    TempDir nowhere;
+    // Neither zenity nor kdialog on the PATH, no session bus for a portal;
+    // what a desktop start remembers stays in the test's directory.
+    RunOptions options{.withoutdisplay = true,
+                       .silentinput = true,
+                       .environment = {"PATH=" + nowhere.path,
+                                       "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=",
+                                       "XDG_STATE_HOME=" + (nowhere / "state")}};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {{"--choose"},
+         1,
+         "",
+         {"pado: pado found no file dialog on this desktop", "pado names.nam"}},
+        {{"--choose", dir / "names.nam"},
+         255,
+         namefeeds + "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n",
+         {"pado: BGI Error: Graphics not initialized (use 'initgraph')",
+          "pado cannot open its window (", "such as an X display named by DISPLAY."}},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runheadless(dir, "", c.args, options);
+        EXPECT_EQ(run.status, c.status) << c.args.size();
+        EXPECT_EQ(run.out, c.out) << c.args.size();
+        // The box's text, wrapped as for a box, on one line again.
+        std::string err = run.err;
+        for (char& ch : err)
+            ch = ch == '\n' ? ' ' : ch;
+        for (const std::string& phrase : c.err)
+            EXPECT_NE(err.find(phrase), std::string::npos) << phrase << "\n" << run.err;
+    }
+}
+
 TEST(Headless, ScriptEndWritesTheScreen) {
     TempDir dir;
     makesamplegame(dir);

@@ -62,9 +62,9 @@ std::string fullpath(const std::string& namefile) {
 // else the one chosen in the file dialog, asked for until a name file is
 // chosen in a directory that holds the game. That directory becomes the
 // working directory, and the game goes first in the list of the last ones
-// opened. False when the user cancelled the dialog; the working directory is
-// then as it was.
-bool choosegame(std::string given, std::string& namefile) {
+// opened. Chosen once there is a game; else the dialog was cancelled or there
+// is none (and the user was told), and the working directory is as it was.
+DialogResult choosegame(std::string given, std::string& namefile) {
     std::string before = currentdirectory();
     std::string statefile = statefilepath();
     DesktopState state = readdesktopstate(statefile);
@@ -74,10 +74,13 @@ bool choosegame(std::string given, std::string& namefile) {
     for (;;) {
         std::string path = given;
         given.clear();
-        if (path.empty() && !choosenamefile(path, startfolder)) {
-            if (!before.empty())
-                changedirectory(before);
-            return false;
+        if (path.empty()) {
+            DialogResult chosen = choosenamefile(path, startfolder);
+            if (chosen != DialogResult::chosen) {
+                if (!before.empty())
+                    changedirectory(before);
+                return chosen;
+            }
         }
         std::string directory = directoryof(path);
         if (gameownfile(path)) {
@@ -103,7 +106,7 @@ bool choosegame(std::string given, std::string& namefile) {
         state = readdesktopstate(statefile);
         addrecentgame(state, fullpath(namefile));
         writedesktopstate(statefile, state);
-        return true;
+        return DialogResult::chosen;
     }
 }
 
@@ -114,7 +117,7 @@ void openanothergame() {
     if (!readytoleave())
         return;
     std::string namefile;
-    if (!choosegame("", namefile))
+    if (choosegame("", namefile) != DialogResult::chosen)
         return;
     std::string path = fullpath(namefile);
     // The window's place is remembered as it closes.
@@ -144,8 +147,16 @@ int main(int argc, char** argv) {
     if ((arguments.size() == 2 || arguments.size() == 3) && arguments[1] == "--choose") {
         setdesktopstart();
         std::string namefile;
-        if (!choosegame(arguments.size() == 3 ? arguments[2] : "", namefile))
+        // Cancelling the dialog is the user's answer; no dialog to ask with
+        // is a failure, told already.
+        switch (choosegame(arguments.size() == 3 ? arguments[2] : "", namefile)) {
+        case DialogResult::chosen:
+            break;
+        case DialogResult::cancelled:
             return 0;
+        case DialogResult::unavailable:
+            return 1;
+        }
         arguments = {arguments[0], namefile};
     }
     if (desktopstart())

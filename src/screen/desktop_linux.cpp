@@ -26,8 +26,6 @@ namespace {
 
 constexpr const char* dialogtitle = "Choose the name file in your game's directory";
 
-enum class DialogResult { chosen, cancelled, unavailable };
-
 // A local file:// address to its path, the escapes decoded; false for any
 // other address.
 bool pathfromuri(const std::string& uri, std::string& path) {
@@ -558,13 +556,13 @@ int systembox(const BoxRequest& box, unsigned long parent) {
     return chosen;
 }
 
-bool choosenamefile(std::string& path, const std::string& startfolder) {
+DialogResult choosenamefile(std::string& path, const std::string& startfolder) {
     for (auto dialog : {portaldialog, zenitydialog, kdialogdialog}) {
         switch (dialog(path, startfolder)) {
         case DialogResult::chosen:
-            return true;
+            return DialogResult::chosen;
         case DialogResult::cancelled:
-            return false;
+            return DialogResult::cancelled;
         case DialogResult::unavailable:
             break;
         }
@@ -575,7 +573,7 @@ bool choosenamefile(std::string& path, const std::string& startfolder) {
                    "that holds gp.exe, and give pado the name file:\n\n"
                    "    cd ~/dos/gp\n"
                    "    pado names.nam");
-    return false;
+    return DialogResult::unavailable;
 }
 
 std::string statefilepath() {

@@ -50,7 +50,8 @@
 #   sdlbox       without zenity or kdialog, on a 1024 x 768 screen: a name
 #                file given with the menu entry's --choose in a deep
 #                directory without gp.exe gets SDL's box, which fits on the
-#                screen, then the box that no dialog is to be found
+#                screen, then the box that no dialog is to be found, and
+#                pado ends as failed
 #   kdialog      without zenity, the close question goes to kdialog (a
 #                stand-in that records its arguments and answers as told):
 #                its Cancel keeps editing, No is "Don't save", Yes saves
@@ -713,7 +714,8 @@ sdlbox)
     [ -n "$box" ] || fail "no box telling there is no file dialog"
     answerbox Return "$box"
     waitexit 10
-    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # No dialog to choose the game in is a failure, unlike a cancelled one.
+    [ "$appstatus" = 1 ] || fail "status $appstatus without a file dialog"
     ;;
 overwrite)
     scriptedsave
