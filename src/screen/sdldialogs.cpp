@@ -183,6 +183,7 @@ OverwriteChoice askoverwrite() {
     BoxRequest box;
     box.icon = BoxIcon::warning;
     box.text = "gp.exe and pado.dta were changed by another program since pado loaded them.";
+    box.detail = "Overwrite them with this table? What the other program saved will be lost.";
 #ifdef _WIN32
     const OverwriteChoice answers[] = {OverwriteChoice::overwrite, OverwriteChoice::cancel};
     box.buttons = {"Overwrite", "Cancel"};

@@ -734,7 +734,9 @@ overwrite)
         [ -n "$box" ] || fail "no question before saving over the other editor's files"
         zenityhas --question --title=pado --icon-name=dialog-warning --ok-label=Overwrite \
             --cancel-label=Cancel --default-cancel \
-            "--text=gp.exe and pado.dta were changed by another program since pado loaded them." ||
+            "--text=gp.exe and pado.dta were changed by another program since pado loaded them.
+
+Overwrite them with this table? What the other program saved will be lost." ||
             fail "not the question: $zenityargs"
         xdotool windowactivate --sync "$box"
         sleep 0.5
