@@ -96,6 +96,11 @@ bool readytoleave() {
     case CloseChoice::save: {
         SaveOutcome outcome = savegamedata();
         titleforsave(outcome);
+        // The user asked to leave and stays: a box tells why in full, where
+        // the title bar may cut the title short. Declining to overwrite
+        // another program's files was the user's own answer, just given.
+        if (outcome.result != SaveResult::saved && outcome.result != SaveResult::changedelsewhere)
+            showfailure(savefailuretext(outcome).c_str());
         return outcome.result == SaveResult::saved;
     }
     case CloseChoice::cancel:

@@ -155,6 +155,10 @@ void showbox(const char* text) {
     stale = true;
 }
 
+void showfailure(const char* text) {
+    showmessagebox(text);
+}
+
 CloseChoice askbeforeclosing() {
     // Return saves and Escape cancels on both systems; the buttons stand in
     // the order of each desktop's own programs.

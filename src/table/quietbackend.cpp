@@ -58,6 +58,8 @@ bool desktopmessage(const char*) {
 
 void showbox(const char*) {}
 
+void showfailure(const char*) {}
+
 CloseChoice askbeforeclosing() {
     return CloseChoice::cancel;
 }

@@ -29,8 +29,9 @@
 #                "Don't save" ends with the files as they were; keys
 #                given the window while it asks are not the editor's
 #   save         after an edit, closing asks; Return saves and ends
-#   savefails    Save in the question fails: pado stays open, its title
-#                says why
+#   savefails    Save in the question fails (pado.dta cannot be made, then
+#                gp.exe is read-only): a box tells the whole reason, then
+#                pado stays open, its title saying why
 #   ctrl-s       Ctrl+S saves as "W" does
 #   ownfiles     the game's own files (gp.exe, gp.bak, pado.dta, pado.jnl, in
 #                any case, or linked under another name) are refused as the
@@ -109,6 +110,20 @@ errorbox() {
     box=$(findbox 10)
     [ -n "$box" ] || fail "no box for: $1"
     zenityhas --error --title=pado "--text=$1" || fail "not zenity's error box: $zenityargs"
+}
+
+# Waits up to ten seconds for zenity's error box with the text $1, of a
+# zenity that pado runs now: the question just answered, whose zenity has
+# ended, may be running none yet. Sets box to its window.
+awaiterrorbox() {
+    for _ in $(seq 100); do
+        if pgrep -P "$app" -x zenity >/dev/null && zenityhas --error --title=pado "--text=$1"; then
+            box=$(findbox 10)
+            [ -n "$box" ] && return 0
+        fi
+        sleep 0.1
+    done
+    fail "no error box with: $1 (zenity: ${zenityargs:-none})"
 }
 
 # The question before closing, zenity's, with the buttons in GNOME's order:
@@ -482,15 +497,34 @@ save)
 savefails)
     startnamefile
     click "$plus"
-    # pado.dta cannot be made once the editor runs: Save in the question
-    # fails, pado stays open and its title says why.
-    mkdir "$work/real/pado.dta"
-    closewindow
-    closequestion
-    answerbox Return "$box"
-    waittitle "PADO - not saved: cannot write pado.dta" "title after a failed save"
-    kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
-    rmdir "$work/real/pado.dta"
+    # Once the editor runs, pado.dta cannot be made (a directory holds its
+    # name), then gp.exe is marked read-only: Save in the question fails
+    # each time, a box tells the title's reason whole, and once it is
+    # answered pado stays open, its title saying why.
+    for file in pado.dta gp.exe; do
+        if [ $file = pado.dta ]; then
+            mkdir "$work/real/pado.dta"
+        else
+            chmod a-w "$work/real/gp.exe"
+        fi
+        closewindow
+        closequestion
+        answerbox Return "$box"
+        awaiterrorbox "Not saved: cannot write $file.
+
+pado stays open with your changes."
+        xdotool windowactivate --sync "$box"
+        import -window root "$work/savefails-$file-box.png"
+        answerbox Return "$box"
+        waittitle "PADO - not saved: cannot write $file" "title after a failed save"
+        kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
+        [ -z "$(findbox 0)" ] || fail "a box is left after the failed save of $file"
+        if [ $file = pado.dta ]; then
+            rmdir "$work/real/pado.dta"
+        else
+            chmod u+w "$work/real/gp.exe"
+        fi
+    done
     leaveunsaved
     ;;
 ctrl-s)
