@@ -126,9 +126,13 @@ int showbox(const BoxRequest& request) {
     if (chosen < 0 || chosen >= static_cast<int>(box.buttons.size()))
         chosen = sdlbox(box, box.buttons);
     // The box took the input: a press or release in it must not reach the
-    // screen behind it, and the window needs drawing again.
-    if (window)
+    // screen behind it, and the window needs drawing again. The press that
+    // asked for it ended meanwhile, though its release was dropped with the
+    // rest: held on, it would ask again at once.
+    if (window) {
         stale = true;
+        releaseinput();
+    }
     return chosen;
 }
 

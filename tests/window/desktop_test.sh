@@ -43,9 +43,10 @@
 #   ctrl-o       Ctrl+O after an edit: the question, the dialog, then the
 #                other game in the same window's place
 #   overwrite    a second editor saved the game meanwhile: "W" asks whether
-#                to overwrite (Cancel the default); Escape writes nothing and
-#                the title says why, then "Overwrite" saves this table over
-#                the other's
+#                to overwrite (Cancel the default); Escape writes nothing,
+#                the title says why and the press, released while the
+#                question opened, asks no more; then "Overwrite" saves this
+#                table over the other's
 #   nowindow     a window that cannot be opened (no such video driver) on a
 #                desktop start: the graphics error and its reason in a box
 #   sdlbox       without zenity or kdialog, on a 1024 x 768 screen: a name
@@ -763,7 +764,15 @@ overwrite)
     changed="PADO - not saved: the files were changed by another program"
     for answer in Escape Overwrite; do
         pointat "$save"
-        xdotool click 1
+        # The first press is held a moment, as a person's is: its release
+        # comes while the question opens and goes with the question's input.
+        if [ "$answer" = Escape ]; then
+            xdotool mousedown 1
+            sleep 0.2
+            xdotool mouseup 1
+        else
+            xdotool click 1
+        fi
         box=$(findbox 10)
         [ -n "$box" ] || fail "no question before saving over the other editor's files"
         zenityhas --question --title=pado --icon-name=dialog-warning --ok-label=Overwrite \
@@ -779,7 +788,9 @@ Overwrite them with this table? What the other program saved will be lost." ||
             waittitle "$changed" "title after Escape"
             cmp "$work/real/gp.exe" "$work/other/gp.exe" || fail "Escape wrote gp.exe"
             cmp "$work/real/pado.dta" "$work/other/pado.dta" || fail "Escape wrote pado.dta"
-            sleep 0.6
+            # The press ended with the question: "W" is not held and asks
+            # no more.
+            [ -z "$(findbox 2)" ] || fail "the question came again after Escape"
         else
             import -window root "$work/overwrite-question.png"
             # "Overwrite" is the right one of the two buttons along the foot.
