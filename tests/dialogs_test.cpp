@@ -342,20 +342,22 @@ TEST_F(Dialogs, TheNameFileIsChosenInZenityElseKdialog) {
     const struct {
         std::string zenity; // empty: none
         std::string kdialog;
-        bool chosen;
+        DialogResult result;
         const char* path;
         bool kdialogasked;
     } cases[] = {
-        {"echo /games/gp/NAMES.NAM; exit 0", "", true, "/games/gp/NAMES.NAM", false},
-        {slowly("/games/gp/a b.nam\n"), "", true, "/games/gp/a b.nam", false},
-        {"exit 5", "exit 0", false, "", false},
-        {"exit 4", "exit 0", false, "", false},
+        {"echo /games/gp/NAMES.NAM; exit 0", "", DialogResult::chosen, "/games/gp/NAMES.NAM",
+         false},
+        {slowly("/games/gp/a b.nam\n"), "", DialogResult::chosen, "/games/gp/a b.nam", false},
+        {"exit 5", "exit 0", DialogResult::cancelled, "", false},
+        {"exit 4", "exit 0", DialogResult::cancelled, "", false},
         // A failure, no path or more than one: the next dialog is asked.
-        {"exit 1", "echo /k/NAMES.NAM", true, "/k/NAMES.NAM", true},
-        {"exit 0", "echo /k/NAMES.NAM", true, "/k/NAMES.NAM", true},
-        {"printf '/a.nam\\n/b.nam\\n'", "echo /k/NAMES.NAM", true, "/k/NAMES.NAM", true},
-        {"echo /a.nam; exit 3", "exit 1", false, "", true},
-        {"", "echo /k/NAMES.NAM", true, "/k/NAMES.NAM", true},
+        {"exit 1", "echo /k/NAMES.NAM", DialogResult::chosen, "/k/NAMES.NAM", true},
+        {"exit 0", "echo /k/NAMES.NAM", DialogResult::chosen, "/k/NAMES.NAM", true},
+        {"printf '/a.nam\\n/b.nam\\n'", "echo /k/NAMES.NAM", DialogResult::chosen, "/k/NAMES.NAM",
+         true},
+        {"echo /a.nam; exit 3", "exit 1", DialogResult::cancelled, "", true},
+        {"", "echo /k/NAMES.NAM", DialogResult::chosen, "/k/NAMES.NAM", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zenity + " / " + c.kdialog);
@@ -365,8 +367,8 @@ TEST_F(Dialogs, TheNameFileIsChosenInZenityElseKdialog) {
         if (!c.kdialog.empty())
             standin("kdialog", c.kdialog);
         std::string path = "unchanged";
-        EXPECT_EQ(choosenamefile(path, "/games/gp"), c.chosen);
-        if (c.chosen) {
+        EXPECT_EQ(choosenamefile(path, "/games/gp"), c.result);
+        if (c.result == DialogResult::chosen) {
             EXPECT_EQ(path, c.path);
         }
         if (!c.zenity.empty()) {
@@ -388,14 +390,15 @@ TEST_F(Dialogs, KdialogOpensInHomeWithoutAFolderAndNoDialogIsTold) {
     standin("kdialog", "exit 1");
     setenv("HOME", "/home/player", 1);
     std::string path;
-    EXPECT_FALSE(choosenamefile(path, ""));
+    EXPECT_EQ(choosenamefile(path, ""), DialogResult::cancelled);
     EXPECT_EQ(argsof("kdialog"),
               aslines({"--title", "Choose the name file in your game's directory",
                        "--getopenfilename", "/home/player", "Name files (*.nam *.NAM *.Nam)"}));
     EXPECT_TRUE(ownboxes.empty());
 
+    // No dialog at all is not a cancel: the desktop start ends as failed.
     fs::remove(dir / "bin" / "kdialog");
-    EXPECT_FALSE(choosenamefile(path, ""));
+    EXPECT_EQ(choosenamefile(path, ""), DialogResult::unavailable);
     ASSERT_EQ(ownboxes.size(), 1u);
     EXPECT_NE(ownboxes[0].find("pado found no file dialog on this desktop"), std::string::npos);
 }

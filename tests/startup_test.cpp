@@ -101,14 +101,18 @@ TEST(StartupOnLinux, AFileThatFailsToBeReadEndsWithItsCode) {
 }
 
 // Started from the desktop, a failure at start-up is also shown in a message
-// box: the console's line without its line end, and for a missing game the
-// directory that was searched.
+// box: every line the console has for it, without the last line end, and for
+// a missing game or one of no known size the directory that was searched.
 TEST(Startup, DesktopStartShowsFailuresInAMessageBox) {
     TempDir dir;
     makesamplegame(dir);
     std::filesystem::create_directory(dir / "nogame");
     std::filesystem::copy_file(dir / "names.nam", dir / "nogame/names.nam");
     std::string nogame = std::filesystem::canonical(dir / "nogame").string();
+    std::filesystem::create_directory(dir / "unknown");
+    std::filesystem::copy_file(dir / "names.nam", dir / "unknown/names.nam");
+    writetext(dir / "unknown/gp.exe", std::string(1000, 'x'));
+    std::string unknown = std::filesystem::canonical(dir / "unknown").string();
     struct Case {
         std::string directory;
         std::vector<std::string> args;
@@ -119,6 +123,11 @@ TEST(Startup, DesktopStartShowsFailuresInAMessageBox) {
         {dir.path, {}, 4, "Usage: PADO filename_of_name_file"},
         {dir.path, {"nosuch.nam"}, 6, "Can't open file nosuch.nam"},
         {nogame, {"names.nam"}, 1, "Can't open file gp.exe\n\nThe directory searched: " + nogame},
+        {unknown,
+         {"names.nam"},
+         1,
+         "Version of GP.EXE unknown.\nCan't open file gp.exe\n\nThe directory searched: " +
+             unknown},
     };
     for (const Case& c : cases) {
         InDirectory in(c.directory);
@@ -286,6 +295,50 @@ TEST(Startup, TryingAnotherGameKeepsTheOpenOne) {
         EXPECT_EQ(gamefile, nullptr);
         EXPECT_EQ(namefile, nullptr);
         EXPECT_EQ(openfiles(), files);
+    }
+}
+
+// A desktop start with no file dialog and no display to show a box on ends
+// as failed, and says why on standard error, where nothing else can be read:
+// without a name file because there is no dialog to choose one in, with one
+// because there is no window (and the graphics error's line goes along).
+TEST(Startup, DesktopStartWithoutDisplayOrDialogFailsSayingWhy) {
+    TempDir dir;
+    makesamplegame(dir);
+    TempDir nowhere;
+    // Neither zenity nor kdialog on the PATH, no session bus for a portal;
+    // what a desktop start remembers stays in the test's directory.
+    RunOptions options{.withoutdisplay = true,
+                       .silentinput = true,
+                       .environment = {"PATH=" + nowhere.path,
+                                       "DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=",
+                                       "XDG_STATE_HOME=" + (nowhere / "state")}};
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {{"--choose"},
+         1,
+         "",
+         {"pado: pado found no file dialog on this desktop", "pado names.nam"}},
+        {{"--choose", dir / "names.nam"},
+         255,
+         namefeeds + "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n",
+         {"pado: BGI Error: Graphics not initialized (use 'initgraph')",
+          "pado cannot open its window (", "such as an X display named by DISPLAY."}},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runheadless(dir, "", c.args, options);
+        EXPECT_EQ(run.status, c.status) << c.args.size();
+        EXPECT_EQ(run.out, c.out) << c.args.size();
+        // The box's text, wrapped as for a box, on one line again.
+        std::string err = run.err;
+        for (char& ch : err)
+            ch = ch == '\n' ? ' ' : ch;
+        for (const std::string& phrase : c.err)
+            EXPECT_NE(err.find(phrase), std::string::npos) << phrase << "\n" << run.err;
     }
 }
 

@@ -86,9 +86,10 @@ std::string loadfailure(ExitCode code, const std::string& message) {
 // That directory becomes the working directory, and, from a desktop start,
 // the game goes first in the list of the last ones opened once it has loaded.
 // A name file that does not load gets a box and the dialog again, as does
-// any game that does not load while another is open. False when the user
-// cancelled the dialog; the working directory is then as it was.
-bool choosegame(std::string given, std::string& namefile, bool gameopen) {
+// any game that does not load while another is open. Chosen once there is a
+// game; else the dialog was cancelled or there is none (and the user was
+// told), and the working directory is as it was.
+DialogResult choosegame(std::string given, std::string& namefile, bool gameopen) {
     std::string before = currentdirectory();
     // A terminal start never reads or writes the state file: its dialog
     // opens in the game's directory.
@@ -109,10 +110,13 @@ bool choosegame(std::string given, std::string& namefile, bool gameopen) {
             path = folderfile;
             startfolder = folder;
         }
-        if (path.empty() && !choosenamefile(path, startfolder)) {
-            if (!before.empty())
-                changedirectory(before);
-            return false;
+        if (path.empty()) {
+            DialogResult chosen = choosenamefile(path, startfolder);
+            if (chosen != DialogResult::chosen) {
+                if (!before.empty())
+                    changedirectory(before);
+                return chosen;
+            }
         }
         std::string directory = directoryof(path);
         if (gameownfile(path)) {
@@ -149,7 +153,7 @@ bool choosegame(std::string given, std::string& namefile, bool gameopen) {
             addrecentgame(state, fullpath(namefile));
             writedesktopstate(statefile, state);
         }
-        return true;
+        return DialogResult::chosen;
     }
 }
 
@@ -162,7 +166,7 @@ void openanothergame() {
     if (!readytoleave())
         return;
     std::string namefile;
-    if (!choosegame("", namefile, true))
+    if (choosegame("", namefile, true) != DialogResult::chosen)
         return;
     std::string path = fullpath(namefile);
     // The window's place is remembered as it closes.
@@ -195,8 +199,16 @@ int main(int argc, char** argv) {
     if ((arguments.size() == 2 || arguments.size() == 3) && arguments[1] == "--choose") {
         setdesktopstart();
         std::string namefile;
-        if (!choosegame(arguments.size() == 3 ? arguments[2] : "", namefile, false))
+        // Cancelling the dialog is the user's answer; no dialog to ask with
+        // is a failure, told already.
+        switch (choosegame(arguments.size() == 3 ? arguments[2] : "", namefile, false)) {
+        case DialogResult::chosen:
+            break;
+        case DialogResult::cancelled:
             return 0;
+        case DialogResult::unavailable:
+            return 1;
+        }
         arguments = {arguments[0], namefile};
     }
     setopenhandler(openanothergame);

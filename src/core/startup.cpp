@@ -69,15 +69,18 @@ const char* exitmessage(ExitCode code) {
     }
 }
 
-// Started from the desktop, no console shows why the program ended: the
-// message goes into a message box as well, for a missing game with the
-// directory that was searched.
+// Started from the desktop, no console shows why the program ended: every
+// line the console has for the failure goes into a message box as well (for
+// a game of no known size the line its identification printed before the
+// banner), and for a missing game the directory that was searched.
 void tellstartedfromdesktop(ExitCode code) {
     char text[1024];
     std::snprintf(text, sizeof text, exitmessage(code), namefilepath.c_str());
     std::string message = text;
     while (!message.empty() && message.back() == '\n')
         message.pop_back();
+    if (code == exitgameopen && gameofunknownsize)
+        message = std::string(unknownversionline) + "\n" + message;
     if (code == exitgameopen)
         message += "\n\nThe directory searched: " + currentdirectory();
     desktopmessage(message.c_str());
@@ -122,11 +125,6 @@ ExitCode tryloading(const std::string& path, std::string& message) {
     std::FILE* opennames = namefile;
     gamefile = nullptr;
     namefile = nullptr;
-    // identifygame's own line, which the quiet load leaves out, is for a
-    // gp.exe found of no known size.
-    std::string found;
-    int64_t size_bytes = 0;
-    bool unknownbuild = identifygame(true) != exitok && findfile("gp.exe", found, size_bytes);
     ExitCode result = loadgamedata(true);
     if (result == exitok)
         result = readnames(path, true);
@@ -142,8 +140,9 @@ ExitCode tryloading(const std::string& path, std::string& message) {
         char text[1024];
         std::snprintf(text, sizeof text, exitmessage(result), path.c_str());
         message = text;
-        if (result == exitgameopen && unknownbuild)
-            message = "Version of GP.EXE unknown.\n" + message;
+        // identifygame's own line, which the quiet load leaves out.
+        if (result == exitgameopen && gameofunknownsize)
+            message = std::string(unknownversionline) + "\n" + message;
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
     }
@@ -160,6 +159,11 @@ bool readytoleave() {
     case CloseChoice::save: {
         SaveOutcome outcome = savegamedata();
         titleforsave(outcome);
+        // The user asked to leave and stays: a box tells why in full, where
+        // the title bar may cut the title short. Declining to overwrite
+        // another program's files was the user's own answer, just given.
+        if (outcome.result != SaveResult::saved && outcome.result != SaveResult::changedelsewhere)
+            showfailure(savefailuretext(outcome).c_str());
         return outcome.result == SaveResult::saved;
     }
     case CloseChoice::cancel:

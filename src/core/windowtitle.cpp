@@ -103,3 +103,13 @@ std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
     }
     return "PADO - not saved: cannot write " + outcome.failedfile;
 }
+
+std::string savefailuretext(const SaveOutcome& outcome) {
+    std::string reason = savetitle(outcome, {0, 0, 0});
+    const std::string prefix = "PADO - ";
+    if (reason.compare(0, prefix.size(), prefix) == 0)
+        reason.erase(0, prefix.size());
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason + ".\n\npado stays open with your changes.";
+}

@@ -31,3 +31,6 @@ bool tablechanged();
 
 // The title after a save, with the time it ended.
 std::string savetitle(const SaveOutcome& outcome, TimeOfDay time);
+// The text of a box about a save that did not write the files: the title's
+// reason whole, as a sentence, which a title bar may cut short.
+std::string savefailuretext(const SaveOutcome& outcome);

@@ -12,6 +12,7 @@
 GameVersion gameversion = GameVersion::unknown;
 GameTableOffsets gameoffsets{};
 std::string gamepath = "gp.exe";
+bool gameofunknownsize = false;
 
 namespace {
 
@@ -72,6 +73,7 @@ int64_t identifiedsize() {
 
 ExitCode identifygame(bool quiet) {
     int64_t size_bytes = 0;
+    gameofunknownsize = false;
     if (!findfile("gp.exe", gamepath, size_bytes))
         return exitgameopen;
     if (size_bytes == firstbuildsize) {
@@ -84,8 +86,9 @@ ExitCode identifygame(bool quiet) {
         gameoffsets = secondbuildoffsets;
         return exitok;
     }
+    gameofunknownsize = true;
     if (!quiet)
-        std::printf("Version of GP.EXE unknown.\n");
+        std::printf("%s\n", unknownversionline);
     return exitgameopen;
 }
 

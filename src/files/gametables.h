@@ -39,9 +39,15 @@ extern GameTableOffsets gameoffsets;
 // The name under which the directory search found "gp.exe".
 extern std::string gamepath;
 
+// What identifygame prints for a "gp.exe" of no known size, before the banner.
+constexpr const char* unknownversionline = "Version of GP.EXE unknown.";
+// Whether the last identifygame found "gp.exe" but of no known size, so that
+// a message box about the failure can hold that line too.
+extern bool gameofunknownsize;
+
 // Finds "gp.exe" and tells the build by its exact size: 0, or 1 when it is
-// missing or of an unknown size (then it prints "Version of GP.EXE unknown."
-// unless quiet).
+// missing or of an unknown size (then it prints unknownversionline unless
+// quiet).
 ExitCode identifygame(bool quiet = false);
 // Fills all 20 records from the game: 0, or 1 open, 2 seek, 3 read failed.
 // On failure gamefile stays open for exitwithcode to close.

@@ -60,12 +60,16 @@ void whiledialogopen();
 // Writes the text to standard error when no box can be shown.
 void showmessagebox(const std::string& text);
 
+// How a file dialog ended: a file chosen, cancelled by the user, or no
+// dialog to be shown.
+enum class DialogResult { chosen, cancelled, unavailable };
+
 // Asks for the name file in the system's file dialog, titled "Choose the
 // name file in your game's directory", opening in startfolder when it is not
-// empty. Fills path (UTF-8) and returns true when a file was chosen; false
-// when the user cancelled, or when the system has no dialog (the user has
-// then been told how to start from a terminal).
-bool choosenamefile(std::string& path, const std::string& startfolder);
+// empty. Fills path (UTF-8) when a file was chosen. Unavailable when the
+// system has no dialog: the user has then been told, in a box or on standard
+// error, how to start pado from a terminal.
+DialogResult choosenamefile(std::string& path, const std::string& startfolder);
 
 // The file that keeps what the desktop program remembers between starts:
 // $XDG_STATE_HOME/pado/state (~/.local/state/pado/state by default) on Linux,

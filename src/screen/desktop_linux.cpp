@@ -27,8 +27,6 @@ namespace {
 
 constexpr const char* dialogtitle = "Choose the name file in your game's directory";
 
-enum class DialogResult { chosen, cancelled, unavailable };
-
 // A local file:// address to its path, the escapes decoded; false for any
 // other address.
 bool pathfromuri(const std::string& uri, std::string& path) {
@@ -582,7 +580,7 @@ int systembox(const BoxRequest& box, unsigned long parent) {
     return chosen;
 }
 
-bool choosenamefile(std::string& path, const std::string& startfolder) {
+DialogResult choosenamefile(std::string& path, const std::string& startfolder) {
     DBusConnection* bus = opensessionbus();
     dbus_uint32_t version = bus ? portalversion(bus) : 0;
     for (FileDialog dialog :
@@ -594,7 +592,7 @@ bool choosenamefile(std::string& path, const std::string& startfolder) {
             continue;
         if (bus)
             closebus(bus);
-        return result == DialogResult::chosen;
+        return result;
     }
     if (bus)
         closebus(bus);
@@ -604,7 +602,7 @@ bool choosenamefile(std::string& path, const std::string& startfolder) {
                    "that holds gp.exe, and give pado the name file:\n\n"
                    "    cd ~/dos/gp\n"
                    "    pado names.nam");
-    return false;
+    return DialogResult::unavailable;
 }
 
 std::string statefilepath() {

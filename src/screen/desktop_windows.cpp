@@ -15,8 +15,6 @@
 
 namespace {
 
-enum class DialogResult { chosen, cancelled, unavailable };
-
 // Releases a COM interface when the scope ends.
 template <typename Interface> struct Held {
     Interface* pointer = nullptr;
@@ -76,22 +74,20 @@ DialogResult opendialog(std::string& path, const std::string& startfolder) {
 
 } // namespace
 
-bool choosenamefile(std::string& path, const std::string& startfolder) {
+DialogResult choosenamefile(std::string& path, const std::string& startfolder) {
     // The dialog runs on this thread, before any window of pado's own.
     HRESULT initialized =
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     DialogResult result = opendialog(path, startfolder);
     if (SUCCEEDED(initialized))
         CoUninitialize();
-    if (result == DialogResult::chosen)
-        return true;
     if (result == DialogResult::unavailable)
         showmessagebox("pado could not open the system's file dialog.\n\n"
                        "Start pado from a Command Prompt instead: change to the game's directory, "
                        "the one that holds gp.exe, and give pado the name file:\n\n"
                        "    cd C:\\GAMES\\GP\n"
                        "    pado names.nam");
-    return false;
+    return result;
 }
 
 int systembox(const BoxRequest&, unsigned long) {

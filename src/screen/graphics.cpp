@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -27,15 +28,22 @@ KeyHandler onkey = nullptr;
 void requiregraphics() {
     if (displayopen)
         return;
-    std::printf("\nBGI Error: Graphics not initialized (use 'initgraph')\n\n");
+    const char* error = "BGI Error: Graphics not initialized (use 'initgraph')";
+    std::printf("\n%s\n\n", error);
     std::fflush(stdout);
     // The message above is all a DOS user saw; on a desktop the cause is
     // usually a missing session, which the display system can name.
     const char* reason = backendfailure();
-    std::fprintf(stderr,
-                 "pado: cannot open its window (%s); it needs a graphical session, "
-                 "such as an X display named by DISPLAY\n",
-                 *reason ? reason : "no display was opened");
+    char why[512];
+    std::snprintf(why, sizeof why,
+                  "cannot open its window (%s); it needs a graphical session, such as an X "
+                  "display named by DISPLAY",
+                  *reason ? reason : "no display was opened");
+    // Started from the desktop, no console shows either line: both go into
+    // a box, which tells them on standard error where none can be shown.
+    std::string box = std::string(error) + "\n\npado " + why + ".";
+    if (!desktopmessage(box.c_str()))
+        std::fprintf(stderr, "pado: %s\n", why);
     std::exit(255);
 }
 

@@ -380,6 +380,10 @@ void showbox(const char* text) {
     std::fprintf(stderr, "message box <<%s>>\n", text);
 }
 
+void showfailure(const char* text) {
+    std::fprintf(stderr, "message box <<%s>>\n", text);
+}
+
 void headlessdesktopstart() {
     desktopboxes = true;
 }

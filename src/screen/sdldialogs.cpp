@@ -126,9 +126,13 @@ int showbox(const BoxRequest& request) {
     if (chosen < 0 || chosen >= static_cast<int>(box.buttons.size()))
         chosen = sdlbox(box, box.buttons);
     // The box took the input: a press or release in it must not reach the
-    // screen behind it, and the window needs drawing again.
-    if (window)
+    // screen behind it, and the window needs drawing again. The press that
+    // asked for it ended meanwhile, though its release was dropped with the
+    // rest: held on, it would ask again at once.
+    if (window) {
         stale = true;
+        releaseinput();
+    }
     return chosen;
 }
 
@@ -153,6 +157,10 @@ void showbox(const char* text) {
     showbox(box);
     // The box took the input and covered the window.
     stale = true;
+}
+
+void showfailure(const char* text) {
+    showmessagebox(text);
 }
 
 CloseChoice askbeforeclosing() {
@@ -183,6 +191,7 @@ OverwriteChoice askoverwrite() {
     BoxRequest box;
     box.icon = BoxIcon::warning;
     box.text = "gp.exe and pado.dta were changed by another program since pado loaded them.";
+    box.detail = "Overwrite them with this table? What the other program saved will be lost.";
 #ifdef _WIN32
     const OverwriteChoice answers[] = {OverwriteChoice::overwrite, OverwriteChoice::cancel};
     box.buttons = {"Overwrite", "Cancel"};

@@ -127,8 +127,7 @@ void handle(const SDL_Event& event, bool idle) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // The release may go to another window now; a button that stayed
             // down would keep repeating whatever it holds; so would a key.
-            buttondown = false;
-            keysreleased();
+            releaseinput();
             break;
         case SDL_WINDOWEVENT_CLOSE:
             quitrequested = true;
@@ -227,6 +226,11 @@ void resetinput() {
     reporteddown = true;
     quitrequested = false;
     keysreset();
+}
+
+void releaseinput() {
+    buttondown = false;
+    keysreleased();
 }
 
 void applycursor() {

@@ -29,6 +29,10 @@ bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y);
 void applycursor();
 // Resets the input state for a newly opened window (sdlinput.cpp).
 void resetinput();
+// The button and every key are up now, as when the window loses the
+// keyboard: called when a box or dialog over the window has ended, whose
+// input the window never saw (its releases among it).
+void releaseinput();
 
 // The sound card (sdlaudio.cpp). Looked for once, after the first frame is
 // shown, or at the first tone if that comes earlier.

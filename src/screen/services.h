@@ -190,6 +190,11 @@ bool desktopmessage(const char* text);
 // however the program was started. Called for the key list (F1).
 void showbox(const char* text);
 
+// Shows text in an error box titled "pado" and waits until it is closed,
+// however the program was started. Called when the save that the close
+// question's "Save" asked for fails, so the editor stays open.
+void showfailure(const char* text);
+
 // The answer to closing the window while the team table has unsaved changes.
 enum class CloseChoice { save, discard, cancel };
 // Asks, in a message box, whether to save the changed table before the

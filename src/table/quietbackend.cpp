@@ -60,6 +60,8 @@ bool desktopmessage(const char*) {
 
 void showbox(const char*) {}
 
+void showfailure(const char*) {}
+
 CloseChoice askbeforeclosing() {
     return CloseChoice::cancel;
 }

@@ -132,6 +132,11 @@ void showbox(const char* text) {
     pagemessage(text);
 }
 
+void showfailure(const char* text) {
+    webpresent();
+    pagemessage(text);
+}
+
 CloseChoice askbeforeclosing() {
     // Asked when a button of the page's bar ends the session. Leaving the
     // page itself cannot wait for a question of its own; the browser asks

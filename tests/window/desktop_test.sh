@@ -26,15 +26,17 @@
 #                in: the first start asks it; the next, with the last game's
 #                folder, asks zenity, on KDE kdialog, and the portal only
 #                where neither is installed
-#   unknown      a gp.exe of no known size: the exit message in a box
+#   unknown      a gp.exe of no known size: every line of the exit message
+#                in a box
 #   unchanged    the window carries its icon at every drawn size; closing
 #                an unedited window ends pado at once
 #   dontsave     after an edit, closing asks; Escape keeps editing, then
 #                "Don't save" ends with the files as they were; keys
 #                given the window while it asks are not the editor's
 #   save         after an edit, closing asks; Return saves and ends
-#   savefails    Save in the question fails: pado stays open, its title
-#                says why
+#   savefails    Save in the question fails (pado.dta cannot be made, then
+#                gp.exe is read-only): a box tells the whole reason, then
+#                pado stays open, its title saying why
 #   ctrl-s       Ctrl+S saves as "W" does
 #   ownfiles     the game's own files (gp.exe, gp.bak, pado.dta, pado.jnl, in
 #                any case, or linked under another name) are refused as the
@@ -45,13 +47,18 @@
 #                ignored, pado-headless never touches it
 #   ctrl-o       Ctrl+O after an edit: the question, the dialog, then the
 #                other game in the same window's place
-#   overwrite    a second editor saved the game meanwhile: "W" asks (Cancel
-#                the default); Escape writes nothing and the title says why,
-#                then "Overwrite" saves this table over the other's
+#   overwrite    a second editor saved the game meanwhile: "W" asks whether
+#                to overwrite (Cancel the default); Escape writes nothing,
+#                the title says why and the press, released while the
+#                question opened, asks no more; then "Overwrite" saves this
+#                table over the other's
+#   nowindow     a window that cannot be opened (no such video driver) on a
+#                desktop start: the graphics error and its reason in a box
 #   sdlbox       without zenity or kdialog, on a 1024 x 768 screen: a name
 #                file given with the menu entry's --choose in a deep
 #                directory without gp.exe gets SDL's box, which fits on the
-#                screen, then the box that no dialog is to be found
+#                screen, then the box that no dialog is to be found, and
+#                pado ends as failed
 #   kdialog      without zenity, the close question goes to kdialog (a
 #                stand-in that records its arguments and answers as told):
 #                its Cancel keeps editing, No is "Don't save", Yes saves
@@ -119,6 +126,20 @@ errorbox() {
     box=$(findbox 10)
     [ -n "$box" ] || fail "no box for: $1"
     zenityhas --error --title=pado "--text=$1" || fail "not zenity's error box: $zenityargs"
+}
+
+# Waits up to ten seconds for zenity's error box with the text $1, of a
+# zenity that pado runs now: the question just answered, whose zenity has
+# ended, may be running none yet. Sets box to its window.
+awaiterrorbox() {
+    for _ in $(seq 100); do
+        if pgrep -P "$app" -x zenity >/dev/null && zenityhas --error --title=pado "--text=$1"; then
+            box=$(findbox 10)
+            [ -n "$box" ] && return 0
+        fi
+        sleep 0.1
+    done
+    fail "no error box with: $1 (zenity: ${zenityargs:-none})"
 }
 
 # The question before closing, zenity's, with the buttons in GNOME's order:
@@ -498,14 +519,18 @@ unknown)
     truncate -s 1000 "$work/real/gp.exe"
     startchoose
     choosefile "$work/real/names.nam"
-    errorbox "Can't open file gp.exe
+    errorbox "Version of GP.EXE unknown.
+Can't open file gp.exe
 
 The directory searched: $work/real"
+    xdotool windowactivate --sync "$box"
+    import -window root "$work/unknown-box.png"
     kill -0 "$app" 2>/dev/null || fail "pado ended before the box was answered"
     answerbox Return "$box"
     waitexit 10
     [ "$appstatus" = 1 ] || fail "status $appstatus for an unknown gp.exe"
     grep -q "^Can't open file gp.exe$" "$work/real.out" || fail "no exit message on standard output"
+    grep -q "^Version of GP.EXE unknown.$" "$work/real.out" || fail "no version line on standard output"
     ;;
 unchanged)
     startnamefile
@@ -583,15 +608,34 @@ save)
 savefails)
     startnamefile
     click "$plus"
-    # pado.dta cannot be made once the editor runs: Save in the question
-    # fails, pado stays open and its title says why.
-    mkdir "$work/real/pado.dta"
-    closewindow
-    closequestion
-    answerbox Return "$box"
-    waittitle "PADO - not saved: cannot write pado.dta" "title after a failed save"
-    kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
-    rmdir "$work/real/pado.dta"
+    # Once the editor runs, pado.dta cannot be made (a directory holds its
+    # name), then gp.exe is marked read-only: Save in the question fails
+    # each time, a box tells the title's reason whole, and once it is
+    # answered pado stays open, its title saying why.
+    for file in pado.dta gp.exe; do
+        if [ $file = pado.dta ]; then
+            mkdir "$work/real/pado.dta"
+        else
+            chmod a-w "$work/real/gp.exe"
+        fi
+        closewindow
+        closequestion
+        answerbox Return "$box"
+        awaiterrorbox "Not saved: cannot write $file.
+
+pado stays open with your changes."
+        xdotool windowactivate --sync "$box"
+        import -window root "$work/savefails-$file-box.png"
+        answerbox Return "$box"
+        waittitle "PADO - not saved: cannot write $file" "title after a failed save"
+        kill -0 "$app" 2>/dev/null || fail "pado ended although its save failed"
+        [ -z "$(findbox 0)" ] || fail "a box is left after the failed save of $file"
+        if [ $file = pado.dta ]; then
+            rmdir "$work/real/pado.dta"
+        else
+            chmod u+w "$work/real/gp.exe"
+        fi
+    done
     leaveunsaved
     ;;
 ctrl-s)
@@ -917,7 +961,8 @@ sdlbox)
     [ -n "$box" ] || fail "no box telling there is no file dialog"
     answerbox Return "$box"
     waitexit 10
-    [ "$appstatus" = 0 ] || fail "status $appstatus"
+    # No dialog to choose the game in is a failure, unlike a cancelled one.
+    [ "$appstatus" = 1 ] || fail "status $appstatus without a file dialog"
     ;;
 overwrite)
     scriptedsave
@@ -931,12 +976,22 @@ overwrite)
     changed="PADO - not saved: the files were changed by another program"
     for answer in Escape Overwrite; do
         pointat "$save"
-        xdotool click 1
+        # The first press is held a moment, as a person's is: its release
+        # comes while the question opens and goes with the question's input.
+        if [ "$answer" = Escape ]; then
+            xdotool mousedown 1
+            sleep 0.2
+            xdotool mouseup 1
+        else
+            xdotool click 1
+        fi
         box=$(findbox 10)
         [ -n "$box" ] || fail "no question before saving over the other editor's files"
         zenityhas --question --title=pado --icon-name=dialog-warning --ok-label=Overwrite \
             --cancel-label=Cancel --default-cancel \
-            "--text=gp.exe and pado.dta were changed by another program since pado loaded them." ||
+            "--text=gp.exe and pado.dta were changed by another program since pado loaded them.
+
+Overwrite them with this table? What the other program saved will be lost." ||
             fail "not the question: $zenityargs"
         xdotool windowactivate --sync "$box"
         sleep 0.5
@@ -945,7 +1000,9 @@ overwrite)
             waittitle "$changed" "title after Escape"
             cmp "$work/real/gp.exe" "$work/other/gp.exe" || fail "Escape wrote gp.exe"
             cmp "$work/real/pado.dta" "$work/other/pado.dta" || fail "Escape wrote pado.dta"
-            sleep 0.6
+            # The press ended with the question: "W" is not held and asks
+            # no more.
+            [ -z "$(findbox 2)" ] || fail "the question came again after Escape"
         else
             import -window root "$work/overwrite-question.png"
             # "Overwrite" is the right one of the two buttons along the foot.
@@ -963,6 +1020,28 @@ overwrite)
     sleep 0.6
     click "$leave"
     checkfiles
+    ;;
+nowindow)
+    # zenity shows boxes on this desktop, but SDL has no such video driver.
+    mkdir -p "$work/elsewhere"
+    (cd "$work/elsewhere" && exec env SDL_VIDEODRIVER=nosuchdriver "$pado" --choose \
+        "$work/real/names.nam") >"$work/real.out" 2>"$work/real.err" &
+    app=$!
+    box=$(findbox 20)
+    [ -n "$box" ] || fail "no box when the window cannot be opened"
+    zenityhas --error --title=pado || fail "not zenity's error box: $zenityargs"
+    case $zenityargs in
+    *"--text=BGI Error: Graphics not initialized (use 'initgraph')
+
+pado cannot open its window ("*"); it needs a graphical session, such as an X display named by DISPLAY."*) ;;
+    *) fail "the box does not tell the graphics error and why: $zenityargs" ;;
+    esac
+    answerbox Return "$box"
+    waitexit 10
+    [ "$appstatus" = 255 ] || fail "status $appstatus when the window cannot be opened"
+    grep -q "^BGI Error: Graphics not initialized (use 'initgraph')$" "$work/real.out" ||
+        fail "no graphics error on standard output"
+    unchanged
     ;;
 kdialog)
     # A kdialog of the test's own, alone on pado's PATH: it writes its
