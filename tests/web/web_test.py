@@ -307,12 +307,13 @@ class Page(unittest.TestCase):
     def files(self, directory):
         return readfiles(directory)
 
-    def assertsame(self, gamedir, presses, what):
+    def assertsame(self, gamedir, presses, what, saved=r"^PADO - saved \d\d:\d\d:\d\d$"):
+        # saved: the page's title where the desktop's says it saved.
         rows, title, _, _, _ = headless(gamedir, presses)
         self.assertTrue(rows == self.canvasrows(), "canvas differs after " + what)
         shown = self.js("return document.title")
         if title.startswith("PADO - saved "):
-            self.assertRegex(shown, r"^PADO - saved \d\d:\d\d:\d\d$", what)
+            self.assertRegex(shown, saved, what)
         else:
             self.assertEqual(shown, title, "title after " + what)
 
@@ -677,7 +678,8 @@ class Page(unittest.TestCase):
         bottom = self.js("return document.getElementById('screen').getBoundingClientRect().bottom")
         self.assertLessEqual(bottom, self.js("return window.innerHeight"))
         self.click(NUMBERSEAT2)
-        self.assertsame(gamedir, presses + [NUMBERSEAT2], "a press on the bottom row")
+        self.assertsame(gamedir, presses + [NUMBERSEAT2], "a press on the bottom row",
+                        saved="^PADO - ready: download gp.exe and pado.dta$")
 
 
 class Served(unittest.TestCase):
