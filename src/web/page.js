@@ -13,7 +13,7 @@ let image = null;
 // What the tests and the measurements read.
 const pado = window.pado = {
   idle: false, idlecount: 0, running: false, exited: false, exitcode: null,
-  console: "", firstframe: null, loaded: null, session: null, violations: [],
+  console: "", firstframe: null, loaded: null, session: null, violations: [], tones: [],
 };
 // What a Content-Security-Policy refused, for the tests of a strict host.
 document.addEventListener("securitypolicyviolation", (event) => {
@@ -157,6 +157,7 @@ function startaudio() {
   if (audio && audio.state === "suspended") audio.resume();
 }
 function sound(frequency_hz) {
+  if (frequency_hz) pado.tones.push(frequency_hz);
   if (tone) {
     tone.stop();
     tone = null;
