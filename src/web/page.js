@@ -183,7 +183,7 @@ document.addEventListener("fullscreenchange", layout);
 
 // ---- Panels.
 const panels = ["welcome", "chooser", "picker", "message", "question", "overwrite", "failure",
-  "ended"];
+  "ended", "untaken"];
 function showpanel(name) {
   for (const panel of panels) $(panel).hidden = panel !== name;
 }
@@ -232,6 +232,7 @@ function askbeforeclosing() {
 document.addEventListener("keydown", (event) => {
   if (event.key === "Escape" && !$("question").hidden) $("answercancel").click();
   if (event.key === "Escape" && !$("overwrite").hidden) $("answerkeep").click();
+  if (event.key === "Escape" && !$("untaken").hidden) $("answerstay").click();
 });
 // Before a save overwrites what another program wrote into the game folder:
 // true to save this table over it.
@@ -355,10 +356,26 @@ ready.catch(showfailure);
 // editor ends it first, as the window's close button does (asking when the
 // table changed), and the page forgets it when the user stays.
 function thenstart(action) {
+  const session = pado.session;
+  if (!pado.running && session && session.untaken.size) return askuntaken(action);
   if (!pado.running) return action();
   pado.pending = action;
   input.quitrequested = true;
   wake();
+}
+
+// A session that ended with downloads not yet taken: its bar goes with it,
+// so the user is asked first.
+function askuntaken(action) {
+  const shown = panels.find((panel) => !$(panel).hidden);
+  showpanel("untaken");
+  $("answerleave").onclick = () => {
+    showpanel(shown);
+    pado.session.untaken.clear();
+    action();
+  };
+  $("answerstay").onclick = () => showpanel(shown);
+  $("answerstay").focus();
 }
 
 async function start(session) {
@@ -452,11 +469,11 @@ function ended(session, code) {
   pado.exitcode = code;
   pado.exited = true;
 }
-$("openagain").addEventListener("click", () => {
+$("openagain").addEventListener("click", () => thenstart(() => {
   const session = pado.session;
   if (session.reopen) return session.reopen();
   start({...session, files: session.after, args: [session.namefile]});
-});
+}));
 // An ended instance throws its exit status out of the wait it ended in.
 window.addEventListener("unhandledrejection", (event) => {
   if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();

@@ -672,6 +672,35 @@ class Page(unittest.TestCase):
         self.assertFalse(question.is_displayed())
         self.assertFalse(bar.is_displayed(), "the bar gone with its session")
 
+    def test_open_files_ended_before_the_downloads_asks_before_the_bar_goes(self):
+        gamedir = self.game("first")
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
+        self.driver.find_element(By.ID, "openfiles").click()
+        self.driver.find_element(By.ID, "pickgame").send_keys(os.path.join(gamedir, "gp.exe"))
+        self.driver.find_element(By.ID, "pickname").send_keys(os.path.join(gamedir, "names.nam"))
+        self.driver.find_element(By.ID, "pickstart").click()
+        self.waitidle()
+        for point in (TEAM5, MINUS, SAVE, LEAVE):
+            self.click(point)
+        self.assertTrue(self.js("return pado.exited"))
+        self.assertTrue(self.leavingasks(), "the downloads not taken")
+        bar = self.driver.find_element(By.ID, "downloads")
+        untaken = self.driver.find_element(By.ID, "untaken")
+        for button in ("openagain", "trysample"):
+            with self.subTest(button):
+                self.driver.find_element(By.ID, button).click()
+                self.until(untaken.is_displayed, "the question")
+                self.driver.find_element(By.ID, "answerstay").click()
+                self.assertTrue(self.driver.find_element(By.ID, "ended").is_displayed())
+                self.assertTrue(bar.is_displayed())
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(untaken.is_displayed, "the question")
+        self.driver.find_element(By.ID, "answerleave").click()
+        self.until(lambda: self.js("return pado.running && pado.idle && "
+                                   "pado.session.dir === 'sample'"), "the sample")
+        self.assertFalse(bar.is_displayed(), "the bar gone with its session")
+        self.assertFalse(self.leavingasks())
+
     def screenshot(self, name):
         if os.environ.get("PADO_SHOTS"):
             self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"], name))
