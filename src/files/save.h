@@ -84,7 +84,6 @@ void rememberfiles();
 
 // Refuses duplicates with the double tone; otherwise saves, answering with
 // the high tone when both files were written (or offered) and the low one
-// when not. When
-// another program changed the files since they were loaded, asks first
-// (askoverwrite) whether to save over them.
+// when not. When another program changed the files since they were loaded,
+// asks first (askoverwrite) whether to save over them.
 SaveOutcome savegamedata();
