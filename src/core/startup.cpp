@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* versiontext = "1.3";
 
+bool exitasks = false;
+
 constexpr const char* taglines[4] = {
     "Believe it.",
     "Deregister NOW!",
@@ -99,6 +101,16 @@ bool readytoleave() {
         break;
     }
     return false;
+}
+
+void setexitasks(bool asks) {
+    exitasks = asks;
+}
+
+void leavebyexit() {
+    if (exitasks && !readytoleave())
+        return;
+    exitwithcode(exitok);
 }
 
 void exitwithcode(ExitCode code) {

@@ -3,6 +3,7 @@
 // nowhere but the page, for a sample game. The editor works on copies of the
 // files in the instance's memory file system, and a save is done only once
 // the place they came from holds them too.
+#include "core/startup.h"
 #include "core/windowtitle.h"
 #include "files/save.h"
 #include "web/folderjournal.h"
@@ -183,6 +184,8 @@ void webfilesloaded() {
     copy.changedthere = changedthere;
     copy.copythere = copythere;
     setsavecopy(copy);
+    // A sample game is the page's alone: nothing of the user's is lost.
+    setexitasks(destination != Destination::page);
 }
 
 void webkeepfiles() {

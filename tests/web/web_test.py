@@ -579,6 +579,12 @@ class Page(unittest.TestCase):
                 self.driver.find_element(By.ID, "answercancel").click()
                 self.waitidle()
                 self.assertTrue(self.js("return pado.running"))
+        # So does "X", which leaves at once where nothing leaves the page.
+        self.click(LEAVE, wait=False)
+        self.until(question.is_displayed, "the question of X")
+        self.driver.find_element(By.ID, "answercancel").click()
+        self.waitidle()
+        self.assertTrue(self.js("return pado.running"))
 
         self.letgogame("refused")
         tones = self.js("return pado.tones.length")
@@ -592,6 +598,10 @@ class Page(unittest.TestCase):
         self.assertEqual(sorted(after), sorted(want), "no journal left")
         for name in want:
             self.assertTrue(after[name] == want[name], name + " as the desktop saves it")
+        # Saved: "X" leaves without a question.
+        self.click(LEAVE)
+        self.assertTrue(self.js("return pado.exited"))
+        self.assertFalse(question.is_displayed())
 
     def test_title_kept_while_the_overwrite_question_is_open(self):
         gamedir = self.game("second")
@@ -680,9 +690,13 @@ class Page(unittest.TestCase):
         self.driver.find_element(By.ID, "pickname").send_keys(os.path.join(gamedir, "names.nam"))
         self.driver.find_element(By.ID, "pickstart").click()
         self.waitidle()
-        for point in (TEAM5, MINUS, SAVE, LEAVE):
+        for point in (TEAM5, MINUS, SAVE):
             self.click(point)
-        self.assertTrue(self.js("return pado.exited"))
+        # "X" asks too, and its "Don't save" ends the session.
+        self.click(LEAVE, wait=False)
+        self.until(self.driver.find_element(By.ID, "question").is_displayed, "the question")
+        self.driver.find_element(By.ID, "answerdiscard").click()
+        self.until(lambda: self.js("return pado.exited"), "the end")
         self.assertTrue(self.leavingasks(), "the downloads not taken")
         bar = self.driver.find_element(By.ID, "downloads")
         untaken = self.driver.find_element(By.ID, "untaken")
