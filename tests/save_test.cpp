@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "core/windowtitle.h"
 #include "files/fileio.h"
 #include "files/journal.h"
 #include "files/namefile.h"
@@ -689,6 +690,95 @@ TEST_F(SaveInProcess, SizesAreComparedWhole) {
     ASSERT_EQ(stat((dir / "gp.exe").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, fourgib + firstbuildsize);
     EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak"));
+}
+
+// A copy of the files that the save must reach too (the web page's folder),
+// answering as the test sets it. Refused, it puts the files here back to the
+// ones it holds, as the copy's contract asks.
+SaveResult copyanswer = SaveResult::saved;
+bool copychanged = false;
+std::vector<bool> copyoverwrites;
+std::vector<uint8_t> copiedgame;
+struct UseCopy {
+    UseCopy() {
+        SaveCopy copy;
+        copy.changedthere = [](bool overwrite) {
+            copyoverwrites.push_back(overwrite);
+            return copychanged;
+        };
+        copy.copythere = [](std::string& failedfile) {
+            failedfile = "GP.EXE";
+            if (copyanswer == SaveResult::writefailed) {
+                writebytes("gp.exe", copiedgame);
+                std::filesystem::remove("pado.dta");
+                std::filesystem::remove("gp.bak");
+            }
+            return copyanswer;
+        };
+        setsavecopy(copy);
+    }
+    ~UseCopy() {
+        setsavecopy(SaveCopy());
+        copyanswer = SaveResult::saved;
+        copychanged = false;
+        copyoverwrites.clear();
+    }
+};
+
+TEST_F(SaveInProcess, ASaveIsDoneOnlyOnceItsCopyHoldsBothFiles) {
+    InDirectory in(dir.path);
+    ASSERT_TRUE(loadgameandnames());
+    rememberfiles();
+    starttitle();
+    UseCopy use;
+    copiedgame = readbytes(dir / "gp.exe");
+    editeverytable();
+
+    // The copy refused: told as a failed write of that file, the low tone,
+    // and the table still unsaved.
+    copyanswer = SaveResult::writefailed;
+    SaveOutcome outcome = savegamedata();
+    EXPECT_EQ(outcome.result, SaveResult::writefailed);
+    EXPECT_EQ(outcome.failedfile, "GP.EXE");
+    EXPECT_EQ(outcome.code, exitgamewrite);
+    EXPECT_EQ(tonesonly(tones()), low);
+    titleforsave(outcome);
+    tones();
+    EXPECT_TRUE(tablechanged());
+
+    // Another program changed the copy: nothing is written unasked, and the
+    // answer (the headless one keeps theirs) is the save's.
+    copyanswer = SaveResult::saved;
+    copychanged = true;
+    copyoverwrites.clear();
+    EXPECT_EQ(savegamedata().result, SaveResult::changedelsewhere);
+    EXPECT_EQ(copyoverwrites, std::vector<bool>{false});
+    EXPECT_EQ(tonesonly(tones()), low);
+    copychanged = false;
+
+    // Offered for the user to take: the high tone, unsaved until taken, and
+    // then saved as the table stood at that save.
+    copyanswer = SaveResult::offered;
+    outcome = savegamedata();
+    EXPECT_EQ(outcome.result, SaveResult::offered);
+    EXPECT_EQ(tonesonly(tones()), high);
+    titleforsave(outcome);
+    tones();
+    EXPECT_TRUE(tablechanged());
+    teamtable[1].performance = static_cast<int16_t>(teamtable[1].performance + 1);
+    offeredtaken();
+    tones();
+    EXPECT_TRUE(tablechanged()) << "an edit after the save is not in what was taken";
+    teamtable[1].performance = static_cast<int16_t>(teamtable[1].performance - 1);
+    EXPECT_FALSE(tablechanged());
+
+    // Written there: saved, and the files here are taken as saved (the next
+    // save finds nothing changed by another program).
+    copyanswer = SaveResult::saved;
+    EXPECT_EQ(savegamedata().result, SaveResult::saved);
+    EXPECT_EQ(tonesonly(tones()), high);
+    setsavecopy(SaveCopy());
+    EXPECT_EQ(savegamedata().result, SaveResult::saved);
 }
 
 } // namespace

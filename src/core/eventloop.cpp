@@ -35,7 +35,7 @@ void stepforward() {
 
 // In the order of testing.
 constexpr RegionAction regions[] = {
-    {exitbutton, [] { exitwithcode(exitok); }},
+    {exitbutton, leavebyexit},
     {savebutton, [] { titleforsave(savegamedata()); }},
     {copybutton, copylivery},
     {pastebutton, pastelivery},

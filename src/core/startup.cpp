@@ -23,6 +23,8 @@ namespace {
 
 constexpr const char* versiontext = "1.3";
 
+bool exitasks = false;
+
 constexpr const char* taglines[4] = {
     "Believe it.",
     "Deregister NOW!",
@@ -170,6 +172,16 @@ bool readytoleave() {
         break;
     }
     return false;
+}
+
+void setexitasks(bool asks) {
+    exitasks = asks;
+}
+
+void leavebyexit() {
+    if (exitasks && !readytoleave())
+        return;
+    exitwithcode(exitok);
 }
 
 void exitwithcode(ExitCode code) {

@@ -27,3 +27,11 @@ ExitCode tryloading(const std::string& path, std::string& message);
 // saved them; false when the user cancelled or the save failed, the title
 // then saying why.
 bool readytoleave();
+
+// "X": leaves without saving. Where what was saved leaves this program's
+// files for another place (the web page's game folder or downloads), an
+// edit whose save did not get there is easily taken for saved, so "X" asks
+// first, as the window's close button does (readytoleave). Set by the web
+// page's start; the desktop's "X" leaves at once.
+void setexitasks(bool asks);
+void leavebyexit();

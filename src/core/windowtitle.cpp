@@ -12,6 +12,8 @@ namespace {
 // stood after the previous operation.
 TeamTable savedtable;
 TeamTable lasttable;
+// The table as the last save that offered its files wrote it.
+TeamTable offeredtable;
 // What the window shows; it opens with the plain title.
 std::string shown = "PADO";
 // The game does not hold what was loaded, until a save writes both files.
@@ -58,8 +60,18 @@ void titleforsave(const SaveOutcome& outcome) {
         std::memcpy(savedtable, teamtable, sizeof teamtable);
         filesdiffer = false;
     }
+    if (outcome.result == SaveResult::offered)
+        std::memcpy(offeredtable, teamtable, sizeof teamtable);
     std::memcpy(lasttable, teamtable, sizeof teamtable);
     show(savetitle(outcome, timeofday()));
+}
+
+void offeredtaken() {
+    std::memcpy(savedtable, offeredtable, sizeof offeredtable);
+    filesdiffer = false;
+    // A table edited since keeps its "PADO *".
+    if (sametable(teamtable, offeredtable))
+        show("PADO - downloaded gp.exe and pado.dta");
 }
 
 void updatetitle() {
@@ -98,6 +110,8 @@ std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
         return "PADO - not saved: pado.jnl from an unfinished save is in the way";
     case SaveResult::changedelsewhere:
         return "PADO - not saved: the files were changed by another program";
+    case SaveResult::offered:
+        return "PADO - ready: download gp.exe and pado.dta";
     case SaveResult::writefailed:
         break;
     }

@@ -22,6 +22,10 @@ std::string recoverytitle(Recovery earlier);
 // Tells how a save ended, until the next change of the table; a save that
 // wrote both files makes the table as it stands the saved one.
 void titleforsave(const SaveOutcome& outcome);
+// The files a save offered (SaveResult::offered) were taken: the table as
+// that save wrote it is the saved one. Called by the web page once the user
+// has downloaded them.
+void offeredtaken();
 // Called by the event loop after each operation it runs: when the table
 // changed, the title says whether it now differs from the saved one.
 void updatetitle();

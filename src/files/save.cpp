@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <vector>
 
 int8_t duplicatenumber() {
@@ -44,6 +45,7 @@ struct KnownFiles {
     std::vector<uint8_t> game[6];
 };
 KnownFiles knownfiles;
+SaveCopy savecopy;
 
 bool sameasknown(const SettingsSave& settings, const GameRanges& ranges) {
     if (settings.exists != knownfiles.settingsexist || settings.before != knownfiles.settings)
@@ -94,8 +96,11 @@ SaveOutcome savelocked(bool overwrite) {
         fileclose(settings.file);
         return writefailed("gp.exe", result);
     }
-    // What another program saved since is never overwritten unasked.
-    if (!overwrite && knownfiles.known && !sameasknown(settings, ranges)) {
+    // What another program saved since is never overwritten unasked, here
+    // or where the files are copied to.
+    bool changedhere = knownfiles.known && !sameasknown(settings, ranges);
+    bool changedthere = savecopy.changedthere && savecopy.changedthere(overwrite);
+    if (!overwrite && (changedhere || changedthere)) {
         fileclose(settings.file);
         fileclose(game);
         outcome.result = SaveResult::changedelsewhere;
@@ -147,6 +152,18 @@ SaveOutcome savelocked(bool overwrite) {
     // leaves both files whole and new.
     if (journaled)
         syncdirectory();
+    // Saved here; saved only once the copy, too, holds both files.
+    if (savecopy.copythere) {
+        std::string failedthere;
+        outcome.result = savecopy.copythere(failedthere);
+        if (outcome.result == SaveResult::writefailed) {
+            std::string lower = failedthere;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return writefailed(failedthere.c_str(),
+                               lower == "gp.exe" ? exitgamewrite : exitsettingswrite);
+        }
+    }
     if (knownfiles.known)
         knowsaved(journal);
     outcome.nobackup = nobackup;
@@ -155,6 +172,10 @@ SaveOutcome savelocked(bool overwrite) {
 }
 
 } // namespace
+
+void setsavecopy(const SaveCopy& copy) {
+    savecopy = copy;
+}
 
 void rememberfiles() {
     knownfiles = KnownFiles();
@@ -223,7 +244,7 @@ SaveOutcome savegamedata() {
     if (outcome.result == SaveResult::changedelsewhere &&
         askoverwrite() == OverwriteChoice::overwrite)
         outcome = savefiles(true);
-    if (outcome.result != SaveResult::saved) {
+    if (outcome.result != SaveResult::saved && outcome.result != SaveResult::offered) {
         sound(100);
         delay(500);
         nosound();

@@ -28,6 +28,9 @@ enum class SaveResult {
     // Another program changed gp.exe or pado.dta since they were loaded or
     // last saved, and the user did not choose to overwrite: nothing written.
     changedelsewhere,
+    // Both files written, and offered where the user takes them from (the
+    // web page's downloads): saved once they are taken.
+    offered,
 };
 struct SaveOutcome {
     SaveResult result = SaveResult::saved;
@@ -44,6 +47,22 @@ struct SaveOutcome {
     // Saved, but in place without a journal: the directory takes no new file.
     bool notcrashsafe = false;
 };
+
+// Where a save's files must go besides the files this program writes, when
+// those only stand in for the game's own (the web page works on copies of
+// the folder's files). Until setsavecopy, a save ends with both files here.
+struct SaveCopy {
+    // Called by the save before it writes, after its own check: true when
+    // the files there are not those this program loaded or last wrote there
+    // (another program changed them). With overwrite, takes them as they are.
+    bool (*changedthere)(bool overwrite) = nullptr;
+    // Called once both files here are saved: makes the files there the same,
+    // as one all-or-nothing step. saved when it did, offered when the user
+    // has yet to take them, writefailed with the file that could not be
+    // written; the files here are then what they are there.
+    SaveResult (*copythere)(std::string& failedfile) = nullptr;
+};
+void setsavecopy(const SaveCopy& copy);
 
 // Writes the settings file and then the game's tables as one all-or-nothing
 // step, as "W" does once the duplicate test has passed; plays no tone. Under
@@ -64,7 +83,7 @@ SaveOutcome savefiles(bool overwrite = false);
 void rememberfiles();
 
 // Refuses duplicates with the double tone; otherwise saves, answering with
-// the high tone when both files were written and the low one when not. When
-// another program changed the files since they were loaded, asks first
-// (askoverwrite) whether to save over them.
+// the high tone when both files were written (or offered) and the low one
+// when not. When another program changed the files since they were loaded,
+// asks first (askoverwrite) whether to save over them.
 SaveOutcome savegamedata();

@@ -1,8 +1,8 @@
 "use strict";
 // The page around the editor. Each editing session is a fresh instance of the
 // module: the game's files are put into its memory file system, the editor
-// runs with its command line, and what a save changes there is written back
-// to the game's folder (or offered as downloads) before the editor goes on.
+// runs with its command line, and a save is done only once the game's folder
+// holds what it wrote there (or its downloads were taken).
 const $ = (id) => document.getElementById(id);
 const canvas = $("screen");
 // The canvas's drawing context is made at the first frame, not while the
@@ -13,7 +13,7 @@ let image = null;
 // What the tests and the measurements read.
 const pado = window.pado = {
   idle: false, idlecount: 0, running: false, exited: false, exitcode: null,
-  console: "", firstframe: null, loaded: null, session: null, violations: [],
+  console: "", firstframe: null, loaded: null, session: null, violations: [], tones: [],
 };
 // What a Content-Security-Policy refused, for the tests of a strict host.
 document.addEventListener("securitypolicyviolation", (event) => {
@@ -157,6 +157,7 @@ function startaudio() {
   if (audio && audio.state === "suspended") audio.resume();
 }
 function sound(frequency_hz) {
+  if (frequency_hz) pado.tones.push(frequency_hz);
   if (tone) {
     tone.stop();
     tone = null;
@@ -182,7 +183,7 @@ document.addEventListener("fullscreenchange", layout);
 
 // ---- Panels.
 const panels = ["welcome", "chooser", "picker", "message", "question", "overwrite", "failure",
-  "ended"];
+  "ended", "untaken"];
 function showpanel(name) {
   for (const panel of panels) $(panel).hidden = panel !== name;
 }
@@ -231,6 +232,7 @@ function askbeforeclosing() {
 document.addEventListener("keydown", (event) => {
   if (event.key === "Escape" && !$("question").hidden) $("answercancel").click();
   if (event.key === "Escape" && !$("overwrite").hidden) $("answerkeep").click();
+  if (event.key === "Escape" && !$("untaken").hidden) $("answerstay").click();
 });
 // Before a save overwrites what another program wrote into the game folder:
 // true to save this table over it.
@@ -248,216 +250,84 @@ function askoverwrite() {
 }
 
 // ---- A session: the game's files, the command line and where saved files go.
-// session.held is what the folder (or the downloads) holds as far as the page
-// knows: name to bytes, changed only by a write that succeeded. After every
-// operation of the editor, the files of its memory file system that differ
-// from that go to session.keep(session, changes), changes being a Map of name
-// to new bytes, or to null for a file the editor removed.
-function isgame(name) {
-  return name.toLowerCase() === "gp.exe";
-}
-function samebytes(a, b) {
-  if (!a || !b || a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-function memoryfiles(FS) {
-  return FS.readdir(".").filter((name) => name !== "." && name !== ".." &&
-    FS.isFile(FS.stat(name).mode));
-}
-async function keepfiles(session) {
-  const FS = session.module.FS;
-  const here = memoryfiles(FS);
-  const stamps = new Map();
-  for (const name of here) {
-    const stat = FS.stat(name);
-    stamps.set(name, stat.mtime.getTime() + "/" + stat.size);
+// The editor saves into its own copies of the files and then has them
+// written where they came from (webfiles.cpp, as a save writes a disk); the
+// page only moves the bytes. session.destination: 0 nowhere but the page (a
+// sample game), 1 the game's folder (session.folder, a directory handle), 2
+// downloads.
+
+// One file of the game's folder into the editor's file system at path: 0
+// when read, 1 when there is none, 2 when it cannot be read now (another
+// program's writer holds it).
+async function folderread(session, name, path) {
+  try {
+    const file = await (await session.folder.getFileHandle(name)).getFile();
+    session.module.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()));
+    return 0;
+  } catch (error) {
+    return error.name === "NotFoundError" ? 1 : 2;
   }
-  // A file not written since the last look is not read again; after a write
-  // to the folder that failed, the next save compares every file.
-  const written = here.filter((name) => session.seen.get(name) !== stamps.get(name));
-  const gone = [...session.held.keys()].filter((name) => !here.includes(name));
-  session.seen = stamps;
-  if (!written.length && !gone.length) return;
-  // The screen just drawn is shown before the files are read and compared.
-  await nexttask();
-  const changes = new Map();
-  for (const name of session.unwritten ? here : written) {
-    const bytes = FS.readFile(name);
-    if (!samebytes(session.held.get(name), bytes)) changes.set(name, bytes);
+}
+// One whole file into the folder: false leaves it as it was, since what a
+// writable stream takes reaches the file only when the stream is closed.
+async function folderwrite(session, name, bytes) {
+  try {
+    const writable = await (await session.folder.getFileHandle(name, {create: true}))
+      .createWritable();
+    try {
+      await writable.write(bytes);
+      await writable.close();
+    } catch (error) {
+      writable.abort().catch(() => {});
+      throw error;
+    }
+    return true;
+  } catch (error) {
+    console.error("pado: " + name + ": " + error);
+    return false;
   }
-  for (const name of gone) changes.set(name, null);
-  if (changes.size) await session.keep(session, changes);
 }
-function notwritten(session, name) {
-  document.title = "PADO - not saved: cannot write " + name;
-  notice("The browser did not let pado write " + name + " in the game folder. " +
-    "Click W to save again.");
-  session.unwritten = true;
-}
-
-// The game's folder, through its directory handle, written as the desktop
-// writes a disk: a save's journal first, then pado.dta, then gp.exe, then the
-// journal removed, each write awaited. A write that fails puts the old bytes
-// back; when that fails too, the journal stays for the next opening of the
-// folder, which rolls it back as a desktop start does.
-function keepinfolder(handle) {
-  return async (session, changes) => {
-    const held = session.held;
-    const FS = session.module.FS;
-    const find = (lower, names) => names.find((name) => name.toLowerCase() === lower);
-    // One write or removal, recorded in held only once it is done. A file
-    // whose write failed is as it was: what a writable stream takes reaches
-    // the file only when the stream is closed.
-    const put = async (name, bytes) => {
-      try {
-        if (bytes) {
-          const writable = await (await handle.getFileHandle(name, {create: true}))
-            .createWritable();
-          try {
-            await writable.write(bytes);
-            await writable.close();
-          } catch (error) {
-            writable.abort().catch(() => {});
-            throw error;
-          }
-          held.set(name, bytes);
-        } else {
-          try {
-            await handle.removeEntry(name);
-          } catch (error) {
-            if (error.name !== "NotFoundError") throw error;
-          }
-          held.delete(name);
-        }
-        return true;
-      } catch (error) {
-        console.error("pado: " + name + ": " + error);
-        return false;
-      }
-    };
-    const names = [...new Set([...held.keys(), ...changes.keys()])];
-    const game = find("gp.exe", names), settings = find("pado.dta", names);
-    const journal = find("pado.jnl", [...held.keys()]);
-    let saved = [settings, game].filter((name) => name && changes.has(name));
-    // The two files last: what a save writes after its journal.
-    const order = [...changes.keys()].filter((name) => !saved.includes(name) &&
-      name.toLowerCase() !== "pado.jnl");
-
-    if (journal && !changes.has(journal)) {
-      // A journal the editor keeps (it does not fit): no save is made.
-      for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
-      return;
-    }
-    if (journal) {
-      // The folder's journal is done with (rolled back at the start, or left
-      // by a write of this page that failed): both files as the editor has
-      // them, whole, and then the journal goes.
-      for (const name of [...order, settings, game]) {
-        if (!name) continue;
-        const bytes = here(FS, name);
-        if (!(await put(name, bytes))) return notwritten(session, name);
-      }
-      if (!(await put(journal, null))) return notwritten(session, journal);
-      session.unwritten = false;
-      return;
-    }
-    if (!saved.length) {
-      for (const name of order) if (!(await put(name, changes.get(name)))) return notwritten(session, name);
-      return;
-    }
-
-    // A save never overwrites silently what another program wrote into the
-    // folder since the page loaded or last wrote it. A file that cannot be
-    // read now (held by a writer) is not taken for changed: its write fails.
-    const now = new Map();
-    for (const name of [settings, game]) {
-      if (!name) continue;
-      try {
-        const file = await (await handle.getFileHandle(name)).getFile();
-        now.set(name, new Uint8Array(await file.arrayBuffer()));
-      } catch (error) {
-        if (error.name === "NotFoundError") now.set(name, null);
-      }
-    }
-    const differs = [...now].some(([name, bytes]) =>
-      bytes ? !samebytes(bytes, held.get(name)) : held.has(name));
-    if (differs) {
-      if (!(await askoverwrite())) {
-        document.title = "PADO - not saved: the files were changed by another program";
-        session.unwritten = true;
-        return;
-      }
-      // This table over them: both files as the editor has them.
-      for (const [name, bytes] of now) {
-        if (bytes) held.set(name, bytes);
-        else held.delete(name);
-        const mine = here(FS, name);
-        if (!samebytes(mine, bytes)) changes.set(name, mine);
-      }
-      saved = [settings, game].filter((name) => name && changes.has(name));
-    }
-
-    // A save: its journal from what the folder holds and what the save made.
-    const before = new Map(held);
-    const after = (name) => changes.has(name) ? changes.get(name) : held.get(name);
-    FS.writeFile("/journal/game-before", held.get(game));
-    FS.writeFile("/journal/game-after", after(game));
-    if (settings && held.get(settings)) FS.writeFile("/journal/settings-before", held.get(settings));
-    else if (FS.analyzePath("/journal/settings-before").exists) FS.unlink("/journal/settings-before");
-    FS.writeFile("/journal/settings-after", after(settings));
-    const name = "pado.jnl";
-    if (!session.module._webfolderjournal() || !(await put(name, FS.readFile("/journal/pado.jnl")))) {
-      await put(name, null);
-      return notwritten(session, name);
-    }
-    let failed = null;
-    const written = [];
-    for (const file of [...order, ...saved]) {
-      written.push(file);
-      if (!(await put(file, changes.get(file)))) {
-        failed = file;
-        break;
-      }
-    }
-    if (failed) {
-      // Every file this save wrote gets its old bytes back (or goes, when
-      // the save made it); the journal goes only once all of that is done.
-      // The one that failed is as it was.
-      written.pop();
-      let back = true;
-      for (const file of written) back = (await put(file, before.get(file) || null)) && back;
-      if (back) await put(name, null);
-      return notwritten(session, failed);
-    }
-    if (await put(name, null)) session.unwritten = false;
-    else notwritten(session, name);
-  };
-}
-// A file of the editor's memory file system, or null when it has none.
-function here(FS, name) {
-  return FS.analyzePath(name).exists ? FS.readFile(name) : null;
-}
-
-// Without folder access: the saved files as downloads.
-function keepasdownloads(session, changes) {
-  for (const [name, bytes] of changes) {
-    if (bytes) session.held.set(name, bytes);
-    else session.held.delete(name);
+async function folderremove(session, name) {
+  try {
+    await session.folder.removeEntry(name);
+    return true;
+  } catch (error) {
+    if (error.name === "NotFoundError") return true;
+    console.error("pado: " + name + ": " + error);
+    return false;
   }
-  const offered = [...changes].filter(([name, bytes]) =>
-    bytes && ["gp.exe", "pado.dta"].includes(name.toLowerCase()));
-  if (!offered.length) return;
+}
+
+// Without folder access the files of a save are offered as downloads, and
+// the save is done once each of them was taken: until then the table counts
+// as unsaved, and leaving asks.
+function cleardownloads() {
   const box = $("downloads");
   for (const link of box.querySelectorAll("a")) URL.revokeObjectURL(link.href);
-  box.textContent = "Saved. Download these and put them into the game folder in place of " +
-    "the old ones: ";
-  for (const [name, bytes] of offered) {
+  box.textContent = "";
+  box.hidden = true;
+}
+function offer(session, files) {
+  cleardownloads();
+  const box = $("downloads");
+  const names = files.map(([name]) => name).join(" and ");
+  const text = document.createElement("span");
+  text.textContent = "Ready: download " + names + ", and put them into the game folder in " +
+    "place of the old ones: ";
+  box.append(text);
+  session.untaken = new Set(files.map(([name]) => name));
+  for (const [name, bytes] of files) {
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([bytes]));
     link.download = name;
     link.textContent = name;
-    box.append(link);
+    link.addEventListener("click", () => {
+      if (!session.untaken.delete(name) || session.untaken.size) return;
+      text.textContent = "Downloaded " + names + ": put them into the game folder in place " +
+        "of the old ones. ";
+      if (pado.running && pado.session === session) session.module._webofferedtaken();
+    });
+    box.append(link, " ");
   }
   box.hidden = false;
 }
@@ -486,10 +356,26 @@ ready.catch(showfailure);
 // editor ends it first, as the window's close button does (asking when the
 // table changed), and the page forgets it when the user stays.
 function thenstart(action) {
+  const session = pado.session;
+  if (!pado.running && session && session.untaken.size) return askuntaken(action);
   if (!pado.running) return action();
   pado.pending = action;
   input.quitrequested = true;
   wake();
+}
+
+// A session that ended with downloads not yet taken: its bar goes with it,
+// so the user is asked first.
+function askuntaken(action) {
+  const shown = panels.find((panel) => !$(panel).hidden);
+  showpanel("untaken");
+  $("answerleave").onclick = () => {
+    showpanel(shown);
+    pado.session.untaken.clear();
+    action();
+  };
+  $("answerstay").onclick = () => showpanel(shown);
+  $("answerstay").focus();
 }
 
 async function start(session) {
@@ -504,10 +390,10 @@ async function start(session) {
   pado.console = "";
   document.title = "PADO";
   notice("");
+  // The downloads of the session before go with it.
+  cleardownloads();
   showpanel(null);
-  session.held = new Map(session.files);
-  session.seen = new Map();
-  session.unwritten = false;
+  session.untaken = new Set();
   const module = {
     arguments: session.args,
     print: (line) => { pado.console += line + "\n"; },
@@ -517,7 +403,6 @@ async function start(session) {
       FS.mkdir("/" + session.dir);
       FS.chdir("/" + session.dir);
       for (const [name, bytes] of session.files) FS.writeFile(name, bytes);
-      FS.mkdir("/journal");
     }],
     onExit: (code) => ended(session, code),
     instantiateWasm(imports, receive) {
@@ -528,7 +413,12 @@ async function start(session) {
       return {};
     },
     page: {
-      input, wait, sound, message, askbeforeclosing,
+      input, wait, sound, message, askbeforeclosing, askoverwrite, notice,
+      destination: session.destination,
+      folderread: (name, path) => folderread(session, name, path),
+      folderwrite: (name, bytes) => folderwrite(session, name, bytes),
+      folderremove: (name) => folderremove(session, name),
+      offer: (files) => offer(session, files),
       stays() { pado.pending = null; },
       present(pixels) {
         if (!context) {
@@ -545,7 +435,6 @@ async function start(session) {
         layout();
       },
       cursor(visible) { canvas.style.cursor = visible ? "default" : "none"; },
-      keepfiles: () => keepfiles(session),
       nexttask,
     },
   };
@@ -570,7 +459,7 @@ function ended(session, code) {
   canvas.hidden = true;
   const pending = pado.pending;
   pado.pending = null;
-  if (pending && !session.unwritten) {
+  if (pending) {
     pado.exitcode = code;
     pado.exited = true;
     return pending();
@@ -580,11 +469,11 @@ function ended(session, code) {
   pado.exitcode = code;
   pado.exited = true;
 }
-$("openagain").addEventListener("click", () => {
+$("openagain").addEventListener("click", () => thenstart(() => {
   const session = pado.session;
   if (session.reopen) return session.reopen();
   start({...session, files: session.after, args: [session.namefile]});
-});
+}));
 // An ended instance throws its exit status out of the wait it ended in.
 window.addEventListener("unhandledrejection", (event) => {
   if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
@@ -592,7 +481,7 @@ window.addEventListener("unhandledrejection", (event) => {
 window.addEventListener("beforeunload", (event) => {
   const session = pado.session;
   if (session && ((pado.running && session.module._webunsaved && session.module._webunsaved()) ||
-      session.unwritten)) {
+      session.untaken.size)) {
     event.preventDefault();
     event.returnValue = "";
   }
@@ -600,15 +489,9 @@ window.addEventListener("beforeunload", (event) => {
 
 // ---- The three ways in.
 // A sample game is kept nowhere but in the page.
-function keepasheld(session, changes) {
-  for (const [name, bytes] of changes) {
-    if (bytes) session.held.set(name, bytes);
-    else session.held.delete(name);
-  }
-}
 function trysample(build) {
   return start({dir: "sample", files: new Map(), args: ["--sample", build],
-    namefile: "names.nam", keep: keepasheld});
+    namefile: "names.nam", destination: 0});
 }
 $("trysample").addEventListener("click", () => {
   const build = $("samplebuild").value;
@@ -667,7 +550,7 @@ async function openfolder(handle, namefile) {
   }
   await start({dir: folder.replace(/[/\\]/g, "_"), files, args: [namefile], namefile,
     where: "\"" + folder + "\", the folder you chose",
-    keep: keepinfolder(handle), reopen: () => openfolder(handle, namefile)});
+    destination: 1, folder: handle, reopen: () => openfolder(handle, namefile)});
 }
 pado.openfolder = openfolder;
 $("openfolder").addEventListener("click", async () => {
@@ -703,7 +586,7 @@ $("pickstart").addEventListener("click", async () => {
   const namefile = gamefiles.includes(names.name.toLowerCase()) ? "names.nam" : names.name;
   const files = new Map([["gp.exe", await bytes(game)], [namefile, await bytes(names)]]);
   if (settings) files.set("pado.dta", await bytes(settings));
-  await start({dir: "game", files, args: [namefile], namefile, keep: keepasdownloads,
+  await start({dir: "game", files, args: [namefile], namefile, destination: 2,
     where: "the files you chose"});
 });
 

@@ -158,13 +158,11 @@ void readkeys() {
 }
 
 // Everything the last operation left for the page: the screen and the
-// cursor, then the files a save wrote go back to the game's folder (the
-// screen does not wait for them); then the keys typed meanwhile.
+// cursor; then the keys typed meanwhile.
 void settle() {
     runquit();
     webpresent();
     pagecursor(cursor.visible() ? 1 : 0);
-    webkeepfiles();
     readkeys();
 }
 
@@ -199,7 +197,6 @@ PressInfo querypress() {
     }
     PressInfo info{input.down || input.latched, input.x, input.y};
     pageforget(1, 0);
-    // A key that saves writes the files back at the next query.
     if (!info.down)
         keyanswer(reporteddown, info);
     reporteddown = info.down;

@@ -1,8 +1,7 @@
 // The web backend's page side: the screen drawn into the page's canvas, the
 // window title as the document's title, the speaker as a square wave, the
-// message box in the page, and the game's files kept in step with where they
-// came from. The page (index.html) provides the Module.page functions called
-// here; nothing outside src/web knows there is a browser.
+// message box and the questions in the page. The page (index.html) provides the Module.page
+// functions called here; nothing outside src/web knows there is a browser.
 #include "screen/services.h"
 #include "web/web.h"
 
@@ -40,9 +39,10 @@ EM_ASYNC_JS(void, pagemessage, (const char* text), {
 EM_ASYNC_JS(int, pageaskbeforeclosing, (), {
     return await Module.page.askbeforeclosing();
 });
-// Writes the files a save changed back to where the game came from.
-EM_ASYNC_JS(void, pagekeepfiles, (), {
-    await Module.page.keepfiles();
+// Asks whether to save this table over what another program wrote: 1 to
+// overwrite.
+EM_ASYNC_JS(int, pageaskoverwrite, (), {
+    return await Module.page.askoverwrite() ? 1 : 0;
 });
 EM_ASYNC_JS(void, pagenexttask, (), {
     await Module.page.nexttask();
@@ -71,15 +71,14 @@ void webpresent() {
     pagepresent(reinterpret_cast<const uint8_t*>(rgba), static_cast<int>(sizeof rgba));
 }
 
-void webkeepfiles() {
-    pagekeepfiles();
-}
-
 void webnexttask() {
     pagenexttask();
 }
 
 bool backendopen() {
+    // The game is loaded, and what start-up rolled back goes to the folder
+    // before anything is edited.
+    webkeepfiles();
     // The game is loaded; the screen opens and is drawn in a task of its
     // own, so that the browser may paint and answer between the two (a
     // phone's slow processor would otherwise be held for the whole start).
@@ -97,9 +96,6 @@ const char* backendfailure() {
 }
 
 void backendclose() {
-    // The session ends here: a save just made (the one the closing asked
-    // for) reaches the game's folder first.
-    webkeepfiles();
     webpresent();
     open = false;
     pageopen(0);
@@ -153,6 +149,6 @@ CloseChoice askbeforeclosing() {
 }
 
 OverwriteChoice askoverwrite() {
-    // The page's copies of the files change only through its own saves.
-    return OverwriteChoice::cancel;
+    webpresent();
+    return pageaskoverwrite() ? OverwriteChoice::overwrite : OverwriteChoice::cancel;
 }

@@ -307,12 +307,13 @@ class Page(unittest.TestCase):
     def files(self, directory):
         return readfiles(directory)
 
-    def assertsame(self, gamedir, presses, what):
+    def assertsame(self, gamedir, presses, what, saved=r"^PADO - saved \d\d:\d\d:\d\d$"):
+        # saved: the page's title where the desktop's says it saved.
         rows, title, _, _, _ = headless(gamedir, presses)
         self.assertTrue(rows == self.canvasrows(), "canvas differs after " + what)
         shown = self.js("return document.title")
         if title.startswith("PADO - saved "):
-            self.assertRegex(shown, r"^PADO - saved \d\d:\d\d:\d\d$", what)
+            self.assertRegex(shown, saved, what)
         else:
             self.assertEqual(shown, title, "title after " + what)
 
@@ -540,6 +541,200 @@ class Page(unittest.TestCase):
         for name in want:
             self.assertTrue(after[name] == want[name], name + " as the desktop saves it")
 
+    def holdgame(self, folder):
+        # gp.exe held by another program's writer (holder.js) until letgogame.
+        self.js("window.holder = new Worker('holder.js');"
+                "holder.onmessage = (event) => { window.holding = event.data; };"
+                "holder.postMessage(arguments[0]);", folder)
+        self.until(lambda: self.js("return window.holding") == "held", "gp.exe held")
+
+    def letgogame(self, folder):
+        self.js("holder.postMessage('let go')")
+        self.until(lambda: self.js("return window.holding") == "released", "gp.exe let go")
+        # The browser drops the worker's lock a moment after close() returns;
+        # a writer of the page's own shows when gp.exe can be written again.
+        self.until(lambda: self.jsasync(
+            "const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle("
+            "args[0]); try { const w = await (await dir.getFileHandle('gp.exe'))"
+            ".createWritable(); await w.abort(); return true; } catch (e) { return false; }",
+            folder) is True, "gp.exe writable again")
+
+    def newtones(self, since):
+        return self.js("return pado.tones.slice(arguments[0])", since)
+
+    def test_failed_folder_write_keeps_the_table_unsaved(self):
+        gamedir = self.game("first")
+        self.putfolder("refused", self.files(gamedir))
+        self.openfolder("refused")
+        self.startchosen()
+        self.waitidle()
+        # One second of the clock from here on: the retry lands in the second
+        # of the failed save.
+        self.js("const now = Date.now(); Date.now = () => now;")
+        self.holdgame("refused")
+        self.click(TEAM3)
+        self.click(PLUS)
+        tones = self.js("return pado.tones.length")
+        # The editor waits for the next press once the save is over, the
+        # folder's write included.
+        self.click(SAVE)
+        self.assertEqual(self.js("return document.title"), "PADO - not saved: cannot write gp.exe")
+        self.assertEqual(self.newtones(tones), [100], "the low tone of a failed save")
+        notice = self.driver.find_element(By.ID, "notice")
+        self.assertIn("Click W to save again", notice.text)
+        self.assertTrue(self.leavingasks(), "the table is in no folder")
+        # An edit and its undoing come back to the table the save did not write.
+        self.click(PLUS)
+        self.click(MINUS)
+        self.assertEqual(self.js("return document.title"), "PADO *")
+        question = self.driver.find_element(By.ID, "question")
+        for button in ("trysample", "openfiles"):
+            with self.subTest(button):
+                self.driver.find_element(By.ID, button).click()
+                self.until(question.is_displayed, "the question")
+                self.driver.find_element(By.ID, "answercancel").click()
+                self.waitidle()
+                self.assertTrue(self.js("return pado.running"))
+        # So does "X", which leaves at once where nothing leaves the page.
+        self.click(LEAVE, wait=False)
+        self.until(question.is_displayed, "the question of X")
+        self.driver.find_element(By.ID, "answercancel").click()
+        self.waitidle()
+        self.assertTrue(self.js("return pado.running"))
+
+        self.letgogame("refused")
+        tones = self.js("return pado.tones.length")
+        self.click(SAVE)
+        self.assertRegex(self.js("return document.title"), r"^PADO - saved \d\d:\d\d:\d\d$")
+        self.assertEqual(self.newtones(tones), [600])
+        self.assertFalse(notice.is_displayed(), "the notice gone")
+        self.assertFalse(self.leavingasks())
+        want = headless(gamedir, [TEAM3, PLUS, SAVE])[4]
+        after = self.readfolder("refused")
+        self.assertEqual(sorted(after), sorted(want), "no journal left")
+        for name in want:
+            self.assertTrue(after[name] == want[name], name + " as the desktop saves it")
+        # Saved: "X" leaves without a question.
+        self.click(LEAVE)
+        self.assertTrue(self.js("return pado.exited"))
+        self.assertFalse(question.is_displayed())
+
+    def test_title_kept_while_the_overwrite_question_is_open(self):
+        gamedir = self.game("second")
+        files = self.files(gamedir)
+        self.putfolder("asked", files)
+        self.openfolder("asked")
+        self.startchosen()
+        self.waitidle()
+        self.assertIsNone(self.jsasync(
+            "const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle("
+            "args[0]); const w = await (await dir.getFileHandle('pado.dta', {create: true}))"
+            ".createWritable(); await w.write(new Uint8Array([1, 2, 3])); await w.close();"
+            "return null;", "asked"))
+        self.click(TEAM5)
+        self.click(PLUS)
+        self.js("window.titles = []; new MutationObserver(() => titles.push(document.title))"
+                ".observe(document.querySelector('title'), {childList: true, subtree: true,"
+                " characterData: true});")
+        self.click(SAVE, wait=False)
+        question = self.driver.find_element(By.ID, "overwrite")
+        self.until(question.is_displayed, "the question")
+        self.assertIn("Overwrite them with this table? What the other program saved will be lost.",
+                      question.text)
+        self.assertEqual(self.js("return document.title"), "PADO *")
+        tones = self.js("return pado.tones.length")
+        self.driver.find_element(By.ID, "answeroverwrite").click()
+        self.until(lambda: self.js("return document.title").startswith("PADO - saved"), "the save")
+        self.assertEqual(len(self.js("return titles")), 1, "one title, once answered")
+        self.assertEqual(self.newtones(tones), [600])
+
+    def test_open_files_asks_until_both_downloads_are_taken(self):
+        gamedir = self.game("second")
+        downloads = os.path.join(self.work, "downloads")
+        os.mkdir(downloads)
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": downloads})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Browser.setDownloadBehavior",
+                        {"behavior": "default"})
+        self.driver.find_element(By.ID, "openfiles").click()
+        self.driver.find_element(By.ID, "pickgame").send_keys(os.path.join(gamedir, "gp.exe"))
+        self.driver.find_element(By.ID, "pickname").send_keys(os.path.join(gamedir, "names.nam"))
+        self.driver.find_element(By.ID, "pickstart").click()
+        self.waitidle()
+        presses = [TEAM3, PLUS, SAVE]
+        for point in presses:
+            self.click(point)
+        want = headless(gamedir, presses)[4]
+        bar = self.driver.find_element(By.ID, "downloads")
+        self.assertEqual(self.js("return document.title"),
+                         "PADO - ready: download gp.exe and pado.dta")
+        self.assertTrue(bar.text.startswith("Ready: download gp.exe and pado.dta"), bar.text)
+        self.screenshot("web-open-files-ready.png")
+        self.assertTrue(self.leavingasks(), "nothing taken yet")
+        question = self.driver.find_element(By.ID, "question")
+        for taken in ("gp.exe", "pado.dta"):
+            # Before each download, the bar's buttons ask.
+            self.driver.find_element(By.ID, "trysample").click()
+            self.until(question.is_displayed, "the question before " + taken)
+            self.driver.find_element(By.ID, "answercancel").click()
+            self.waitidle()
+            self.assertTrue(self.leavingasks(), "before " + taken)
+            bar.find_element(By.LINK_TEXT, taken).click()
+            path = os.path.join(downloads, taken)
+            self.until(lambda: os.path.exists(path), taken + " downloaded")
+            with open(path, "rb") as data:
+                self.assertTrue(data.read() == want[taken], taken + " as the desktop saves it")
+        self.until(lambda: self.js("return document.title") ==
+                   "PADO - downloaded gp.exe and pado.dta", "the title after both")
+        self.assertFalse(self.leavingasks(), "both taken")
+        self.assertTrue(bar.text.startswith("Downloaded gp.exe and pado.dta"), bar.text)
+        self.screenshot("web-open-files-downloaded.png")
+        # Both taken, the sample starts without a question, and the bar goes
+        # with the session it belonged to.
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(lambda: self.js("return pado.running && pado.idle && "
+                                   "pado.session.dir === 'sample'"), "the sample")
+        self.assertFalse(question.is_displayed())
+        self.assertFalse(bar.is_displayed(), "the bar gone with its session")
+
+    def test_open_files_ended_before_the_downloads_asks_before_the_bar_goes(self):
+        gamedir = self.game("first")
+        self.driver.get(f"http://127.0.0.1:{self.port}/index.html")
+        self.driver.find_element(By.ID, "openfiles").click()
+        self.driver.find_element(By.ID, "pickgame").send_keys(os.path.join(gamedir, "gp.exe"))
+        self.driver.find_element(By.ID, "pickname").send_keys(os.path.join(gamedir, "names.nam"))
+        self.driver.find_element(By.ID, "pickstart").click()
+        self.waitidle()
+        for point in (TEAM5, MINUS, SAVE):
+            self.click(point)
+        # "X" asks too, and its "Don't save" ends the session.
+        self.click(LEAVE, wait=False)
+        self.until(self.driver.find_element(By.ID, "question").is_displayed, "the question")
+        self.driver.find_element(By.ID, "answerdiscard").click()
+        self.until(lambda: self.js("return pado.exited"), "the end")
+        self.assertTrue(self.leavingasks(), "the downloads not taken")
+        bar = self.driver.find_element(By.ID, "downloads")
+        untaken = self.driver.find_element(By.ID, "untaken")
+        for button in ("openagain", "trysample"):
+            with self.subTest(button):
+                self.driver.find_element(By.ID, button).click()
+                self.until(untaken.is_displayed, "the question")
+                self.driver.find_element(By.ID, "answerstay").click()
+                self.assertTrue(self.driver.find_element(By.ID, "ended").is_displayed())
+                self.assertTrue(bar.is_displayed())
+        self.driver.find_element(By.ID, "trysample").click()
+        self.until(untaken.is_displayed, "the question")
+        self.driver.find_element(By.ID, "answerleave").click()
+        self.until(lambda: self.js("return pado.running && pado.idle && "
+                                   "pado.session.dir === 'sample'"), "the sample")
+        self.assertFalse(bar.is_displayed(), "the bar gone with its session")
+        self.assertFalse(self.leavingasks())
+
+    def screenshot(self, name):
+        if os.environ.get("PADO_SHOTS"):
+            self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"], name))
+
     def test_save_over_another_programs_files_asks(self):
         gamedir = self.game("first")
         files = self.files(gamedir)
@@ -693,7 +888,8 @@ class Page(unittest.TestCase):
         bottom = self.js("return document.getElementById('screen').getBoundingClientRect().bottom")
         self.assertLessEqual(bottom, self.js("return window.innerHeight"))
         self.click(NUMBERSEAT2)
-        self.assertsame(gamedir, presses + [NUMBERSEAT2], "a press on the bottom row")
+        self.assertsame(gamedir, presses + [NUMBERSEAT2], "a press on the bottom row",
+                        saved="^PADO - ready: download gp.exe and pado.dta$")
 
 
 class Served(unittest.TestCase):
