@@ -9,6 +9,7 @@ the editor says when it ends. The game's folder is the origin's private file
 system, which offers the same directory handles as a folder the user picks.
 """
 import base64
+import json
 import math
 import os
 import re
@@ -17,10 +18,15 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import urllib.parse
+import urllib.request
 
 import png
+import wsproto
+import wsproto.events
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -51,6 +57,8 @@ def freeport():
 
 SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                      "web-serve.py")
+WORKER = os.path.join(os.path.dirname(SERVE), "web-worker.py")
+SWTEMPLATE = os.path.join(os.path.dirname(SERVE), "..", "src", "web", "sw.js")
 
 
 def serve(directory, port, *options):
@@ -130,6 +138,115 @@ onmessage = async (event) => {
   }
 };
 """
+
+
+class Network:
+    """What the browser fetched over the network, read from Chromium's DevTools
+    protocol on a connection of its own to the whole browser: every page and
+    service worker, each attached as it starts, before its first request.
+
+    settled() tells whether every request begun has ended; requests() lists
+    (target type, path, response status, bytes on the wire
+    with headers, bytes of the body, served by the worker) for each request of
+    the origin that has ended."""
+
+    def __init__(self, driver, origin):
+        self.origin = origin
+        address = driver.capabilities["goog:chromeOptions"]["debuggerAddress"]
+        with urllib.request.urlopen(f"http://{address}/json/version") as answer:
+            url = urllib.parse.urlsplit(json.load(answer)["webSocketDebuggerUrl"])
+        self.socket = socket.create_connection((url.hostname, url.port))
+        self.connection = wsproto.WSConnection(wsproto.ConnectionType.CLIENT)
+        self.lock = threading.Lock()
+        self.sent = 0
+        self.targets, self.responses, self.started, self.ended = {}, {}, set(), []
+        self.opened = threading.Event()
+        self.socket.sendall(self.connection.send(wsproto.events.Request(host=url.netloc,
+                                                                        target=url.path)))
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        if not self.opened.wait(10):
+            raise AssertionError("no DevTools connection")
+        self.send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True,
+                                           "flatten": True})
+
+    def close(self):
+        if self.reader.is_alive():
+            with self.lock:
+                self.socket.sendall(self.connection.send(
+                    wsproto.events.CloseConnection(code=1000)))
+            self.reader.join(10)
+        self.socket.close()
+
+    def send(self, method, params, session=None):
+        with self.lock:
+            self.sent += 1
+            message = {"id": self.sent, "method": method, "params": params}
+            if session:
+                message["sessionId"] = session
+            self.socket.sendall(self.connection.send(wsproto.events.Message(
+                data=json.dumps(message))))
+
+    def read(self):
+        text = ""
+        while True:
+            try:
+                data = self.socket.recv(1 << 16)
+            except OSError:
+                return
+            if not data:
+                return
+            self.connection.receive_data(data)
+            for event in self.connection.events():
+                if isinstance(event, wsproto.events.AcceptConnection):
+                    self.opened.set()
+                elif isinstance(event, wsproto.events.CloseConnection):
+                    return
+                elif isinstance(event, wsproto.events.Message):
+                    text += event.data
+                    if event.message_finished:
+                        self.handle(json.loads(text))
+                        text = ""
+
+    def handle(self, message):
+        method, params = message.get("method"), message.get("params", {})
+        session = message.get("sessionId")
+        if method == "Target.attachedToTarget":
+            attached = params["sessionId"]
+            with self.lock:
+                self.targets[attached] = params["targetInfo"]["type"]
+            self.send("Network.enable", {}, attached)
+            self.send("Runtime.runIfWaitingForDebugger", {}, attached)
+        elif method == "Network.requestWillBeSent":
+            if params["request"]["url"].startswith(self.origin):
+                with self.lock:
+                    self.started.add((session, params["requestId"]))
+        elif method == "Network.responseReceived":
+            response = params["response"]
+            if response["url"].startswith(self.origin):
+                with self.lock:
+                    self.responses[(session, params["requestId"])] = response
+        elif method in ("Network.loadingFinished", "Network.loadingFailed"):
+            with self.lock:
+                self.ended.append((session, params["requestId"],
+                                   params.get("encodedDataLength", 0)))
+
+    def settled(self):
+        # Every request of the origin that began has ended.
+        with self.lock:
+            return self.started <= {(session, request) for session, request, _ in self.ended}
+
+    def requests(self):
+        with self.lock:
+            listed = []
+            for session, request, wire in self.ended:
+                response = self.responses.get((session, request))
+                if response:
+                    path = urllib.parse.urlsplit(response["url"]).path
+                    listed.append((self.targets.get(session), path, response["status"], wire,
+                                   wire - response.get("encodedDataLength", 0),
+                                   response.get("fromServiceWorker", False)))
+            return listed
 
 
 def readfiles(directory):
@@ -783,18 +900,67 @@ class Served(unittest.TestCase):
             text = page.read()
         with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as page:
             page.write(text.replace("<h1>pado</h1>", "<h1>pado, built again</h1>"))
+        # The browser may still hold the old page.js for as long as the host
+        # said: the new worker must not take that one.
+        with open(os.path.join(site, "page.js"), "a", encoding="utf-8") as script:
+            script.write("// built again\n")
+        # Its worker written as the build writes it, for the files as they are.
+        subprocess.run([sys.executable, WORKER, SWTEMPLATE, site], check=True)
         with open(os.path.join(site, "sw.js"), encoding="utf-8") as worker:
-            text = worker.read()
-        old = re.search(r'const version = "([^"]+)"', text).group(1)
-        with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as worker:
-            worker.write(text.replace(old, "newbuild"))
+            version = re.search(r'const version = "([^"]+)"', worker.read()).group(1)
         self.servers.append(serve(site, port))
         self.driver.get(base)
-        self.until(lambda: self.js("return caches.keys()") == ["pado-newbuild"],
+        self.until(lambda: self.js("return caches.keys()") == ["pado-" + version],
                    "the new build's cache alone", 20)
         self.driver.get(base)
         self.until(lambda: "built again" in self.driver.find_element(By.ID, "welcome").text,
                    "the new build's page")
+        self.assertTrue(self.js("return caches.match('page.js').then((r) => r.text())")
+                        .endswith("// built again\n"), "the new build's page.js kept")
+
+    def test_first_visit_downloads_each_file_once_and_the_next_none(self):
+        site = self.site()
+        port = self.serve(site)
+        origin = f"http://127.0.0.1:{port}"
+        network = Network(self.driver, origin)
+        self.addCleanup(network.close)
+        self.driver.get(origin + "/?sample=first")
+        self.until(lambda: self.js("return !!navigator.serviceWorker.controller") and
+                   network.settled(), "the service worker with every file", 20)
+        first = network.requests()
+        # The page's own address is index.html, under any query.
+        names = [path.lstrip("/") or "index.html" for _, path, _, _, _, _ in first]
+        workerfiles = set(name for name in os.listdir(site) if name != "sw.js")
+        self.assertEqual(set(names), workerfiles | {"sw.js"}, "every file of the build")
+        bodies = [name for name, (_, _, _, _, body, _) in zip(names, first) if body > 0]
+        self.assertEqual(sorted(bodies), sorted(set(bodies)), "no file downloaded twice")
+        wire = sum(request[3] for request in first)
+        self.assertLessEqual(wire, 120 * 1024, f"a first visit's {wire} bytes")
+        kept = self.js("return caches.keys().then((names) => caches.open(names[0]))"
+                       ".then((cache) => cache.keys()).then((requests) => requests.map("
+                       "(request) => new URL(request.url).pathname.slice(1)))")
+        self.assertEqual(sorted(kept), sorted(workerfiles), "the worker keeps every file")
+
+        # A new browser session: the page and all it loads come from the
+        # worker, nothing from the network.
+        network.close()
+        self.driver.quit()
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS.split():
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + os.path.join(self.work, "profile"))
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        network = Network(self.driver, origin)
+        self.addCleanup(network.close)
+        self.driver.get(origin + "/?sample=first")
+        self.until(lambda: self.js("return window.pado && pado.firstframe !== null") and
+                   network.settled(), "the first frame")
+        page = [request for request in network.requests() if request[0] == "page"]
+        self.assertTrue(page, "the page's requests seen")
+        for _, path, _, wire, _, fromworker in page:
+            self.assertTrue(fromworker, path + " from the worker")
+            self.assertEqual(wire, 0, path + " without a byte over the network")
 
 
 if __name__ == "__main__":
