@@ -576,6 +576,103 @@ class Page(unittest.TestCase):
         self.driver.find_element(By.ID, "messageok").click()
         self.waitidle(before)
 
+    def test_the_pages_own_keys(self):
+        """F1 lists the page's keys: the desktop's, but for Ctrl+O, which offers
+        the bar's Open game folder; Alt+Enter is full screen, as F11 is."""
+        gamedir = self.game("first")
+        self.putfolder("other", self.files(gamedir))
+        self.open("?sample=first")
+        self.assertTrue(self.driver.find_element(By.ID, "openfolder").is_enabled())
+        self.assertFalse(self.driver.find_element(By.ID, "openfolderwhy").is_displayed())
+        ActionChains(self.driver).send_keys(Keys.F1).perform()
+        self.until(lambda: self.driver.find_element(By.ID, "message").is_displayed(), "key list")
+        page = self.driver.find_element(By.ID, "messagetext").text.split("\n")
+        script = os.path.join(self.work, "f1.script")
+        with open(script, "w") as out:
+            out.write("keypress F1\n")
+        run = subprocess.run([HEADLESS, "--script", script, "--", "names.nam"], cwd=gamedir,
+                             capture_output=True, text=True)
+        desktop = re.search(r"message box <<(.*?)>>", run.stderr, re.S).group(1).split("\n")
+        self.assertEqual(len(page), len(desktop))
+        differ = [(mine, theirs) for mine, theirs in zip(page, desktop) if mine != theirs]
+        self.assertEqual(len(differ), 1, differ)
+        self.assertTrue(differ[0][1].startswith("Ctrl+O: "), differ)
+        self.assertIn("Open game folder", differ[0][0])
+        self.assertIn("F11, Alt+Enter: full screen and back", page)
+        before = self.js("return pado.idlecount")
+        self.driver.find_element(By.ID, "messageok").click()
+        self.waitidle(before)
+
+        for state, what in (("!!", "full screen"), ("!", "full screen left")):
+            ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER)\
+                .key_up(Keys.ALT).perform()
+            self.until(lambda: self.js("return " + state + "document.fullscreenElement"), what)
+
+        # Ctrl+O: the folder the browser's picker gives, opened as the bar's
+        # button opens it.
+        self.js("window.showDirectoryPicker = async (options) => {"
+                "  pado.pickedwith = options;"
+                "  return (await navigator.storage.getDirectory()).getDirectoryHandle('other'); }")
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("o").key_up(Keys.CONTROL)\
+            .perform()
+        self.until(lambda: self.driver.find_element(By.ID, "chooser").is_displayed(), "chooser")
+        self.assertEqual(self.js("return pado.pickedwith"), {"mode": "readwrite"})
+        self.assertIn("other", self.driver.find_element(By.ID, "choosertext").text)
+        self.startchosen()
+        self.waitidle()
+        self.assertsame(gamedir, [], "the folder opened by Ctrl+O")
+
+    def test_a_browser_without_folders_says_so_up_front(self):
+        """As in Firefox and Safari, which give a page no folder picker: Open
+        game folder is disabled with the reason beside it, and Ctrl+O offers
+        Open files."""
+        added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "delete window.showDirectoryPicker;"})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument",
+                        added)
+        self.open("?sample=first")
+        button = self.driver.find_element(By.ID, "openfolder")
+        self.assertFalse(button.is_enabled())
+        why = self.driver.find_element(By.ID, "openfolderwhy")
+        self.assertTrue(why.is_displayed())
+        self.assertEqual(why.text, "needs Chrome or Edge")
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("o").key_up(Keys.CONTROL)\
+            .perform()
+        self.until(lambda: self.driver.find_element(By.ID, "picker").is_displayed(), "the picker")
+        self.assertFalse(self.js("return pado.running"))
+
+    def test_folder_without_a_name_file_told_as_such(self):
+        base = self.files(self.game("first"))
+        told = ("No name file in {}: choose the game's folder, the one that holds gp.exe and "
+                "the game's name file")
+        cases = [
+            ("other files", "notes", {"gp.exe": base["gp.exe"], "PADO.DTA": b"x" * 10,
+                                      "readme.txt": b"x", "teams.txt": b"x"},
+             ["readme.txt", "teams.txt"]),
+            ("the game's files alone", "bare", {"gp.exe": base["gp.exe"]}, []),
+            ("nothing", "empty", {}, []),
+        ]
+        for what, folder, files, listed in cases:
+            with self.subTest(what):
+                self.putfolder(folder, files)
+                self.openfolder(folder)
+                self.until(lambda: self.driver.find_element(By.ID, "chooser").is_displayed(),
+                           "chooser")
+                self.assertIn(told.format(folder),
+                              self.driver.find_element(By.ID, "choosertext").text)
+                shown = self.js("return Array.from(document.querySelectorAll("
+                                "'#chooserlist input'), (radio) => radio.value)")
+                self.assertEqual(shown, listed, "every file but the game's")
+                start = self.driver.find_element(By.ID, "chooserstart")
+                self.assertFalse(start.is_enabled(), "Start waits for a choice")
+                if listed:
+                    if os.environ.get("PADO_SHOTS"):
+                        self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"],
+                                                                 "web-no-name-file.png"))
+                    # Names kept in a file of another name can still be chosen.
+                    self.driver.find_element(By.CSS_SELECTOR, "#chooserlist input").click()
+                    self.assertTrue(start.is_enabled(), "Start once a file is chosen")
+
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")
         # Letters of any case, and other files beside the game's.
