@@ -1015,6 +1015,28 @@ class Served(unittest.TestCase):
         self.assertTrue(self.js("return caches.match('page.js').then((r) => r.text())")
                         .endswith("// built again\n"), "the new build's page.js kept")
 
+    def test_maskable_icon_keeps_the_car_inside_the_safe_circle(self):
+        # A launcher may cut it down to the circle of 40 % of its side: past
+        # that, the page's file holds the background alone, to every edge.
+        with open(os.path.join(BUILD_WEB, "manifest.webmanifest")) as data:
+            icon = next(icon for icon in json.load(data)["icons"] if icon["purpose"] == "maskable")
+        with open(os.path.join(BUILD_WEB, icon["src"]), "rb") as data:
+            width, height, rows, _ = png.Reader(file=data).asRGBA8()
+            rows = [bytes(row) for row in rows]
+        background = rows[0][:4]
+        self.assertEqual(background[3], 255)
+        outside = car = 0
+        for y, row in enumerate(rows):
+            for x in range(width):
+                distance = math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2)
+                pixel = row[4 * x:4 * x + 4]
+                if distance > 0.4 * width + 0.71:
+                    outside += pixel != background
+                elif pixel != background:
+                    car += 1
+        self.assertEqual(outside, 0, "pixels of the car outside the circle")
+        self.assertGreater(car, width * height // 8, "the car is there")
+
     def test_first_visit_downloads_each_file_once_and_the_next_none(self):
         site = self.site()
         port = self.serve(site)
