@@ -11,9 +11,9 @@ const files = "@FILES@";
 // Each file as the page just loaded it: from the browser's HTTP cache, which
 // the first visit filled a moment ago, so nothing is downloaded twice. The
 // hash refuses an older build's copy there (one the host let the browser keep
-// a while); that file alone then comes from the network.
+// a while); that file alone then comes from the network, as the host has it.
 function fetchfile(address, integrity) {
-  return fetch(address, {integrity}).catch(() => fetch(address, {integrity, cache: "reload"}));
+  return fetch(address, {integrity}).catch(() => fetch(address, {cache: "reload"}));
 }
 // The page's own address (any query, as ?sample=first) holds index.html in the
 // HTTP cache when the page was opened by it rather than as index.html.
