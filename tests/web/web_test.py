@@ -524,6 +524,9 @@ class Page(unittest.TestCase):
         why = self.driver.find_element(By.ID, "openfolderwhy")
         self.assertTrue(why.is_displayed())
         self.assertEqual(why.text, "needs Chrome or Edge")
+        if os.environ.get("PADO_SHOTS"):
+            self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"],
+                                                     "web-no-folder-picker.png"))
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("o").key_up(Keys.CONTROL)\
             .perform()
         self.until(lambda: self.driver.find_element(By.ID, "picker").is_displayed(), "the picker")
