@@ -543,6 +543,7 @@ class Page(unittest.TestCase):
             ("the game's files alone", "bare", {"gp.exe": base["gp.exe"]}, []),
             ("nothing", "empty", {}, []),
         ]
+        self.putfolder("gprix", base)
         for what, folder, files, listed in cases:
             with self.subTest(what):
                 self.putfolder(folder, files)
@@ -563,6 +564,15 @@ class Page(unittest.TestCase):
                     # Names kept in a file of another name can still be chosen.
                     self.driver.find_element(By.CSS_SELECTOR, "#chooserlist input").click()
                     self.assertTrue(start.is_enabled(), "Start once a file is chosen")
+        # The way on: the game's folder chosen from the chooser itself.
+        self.js("window.showDirectoryPicker = async () =>"
+                "  (await navigator.storage.getDirectory()).getDirectoryHandle('gprix');")
+        self.driver.find_element(By.ID, "chooseragain").click()
+        self.until(lambda: "Which file in gprix" in
+                   self.driver.find_element(By.ID, "choosertext").text, "the game's folder")
+        self.startchosen()
+        self.waitidle()
+        self.assertTrue(self.js("return pado.running"))
 
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")
