@@ -977,9 +977,14 @@ class Served(unittest.TestCase):
         self.until(lambda: self.js("return window.pado && pado.firstframe !== null") and
                    network.settled(), "the first frame")
         page = [request for request in network.requests() if request[0] == "page"]
-        self.assertTrue(page, "the page's requests seen")
+        # What the page itself loads comes from the worker; the browser's own
+        # requests for it (a favicon) may come from its HTTP cache, never
+        # from the network.
+        itsown = {"/", "/page.css", "/compile.js", "/pado.js", "/page.js", "/pado.wasm"}
+        self.assertEqual(itsown - {path for _, path, _, _, _, _ in page}, set(), "all seen")
         for _, path, _, wire, _, fromworker in page:
-            self.assertTrue(fromworker, path + " from the worker")
+            if path in itsown:
+                self.assertTrue(fromworker, path + " from the worker")
             self.assertEqual(wire, 0, path + " without a byte over the network")
 
 
