@@ -1,7 +1,9 @@
 #!/bin/sh
 # The web page's budgets beside the desktop program's first frame, in one run:
-# the gzipped size of what the page loads, its first frame on a slow phone and
-# network (fresh and through the service worker), the page's load event to its
+# the gzipped size of what the page loads, the bytes a first visit downloads
+# (the service worker's included), its first frame on a slow phone and network
+# (fresh, and through the service worker in the same browser session and in a
+# new one), the page's load event to its
 # first screen, Lighthouse's scores (npm's lighthouse with Debian's Chromium),
 # and (when BUILD_DIR holds the timing build) the desktop's launch to its
 # first presented frame from bench/window-figures.sh. Screenshots of the page

@@ -7,10 +7,13 @@ run, and screenshots.
 The page is served by tools/web-serve.py (the strict policy, gzip) on
 127.0.0.1. Prints:
   - the gzipped size of everything the page loads (budget 120 KB);
+  - the bytes a first visit takes from the network, the service worker's
+    included, headers too, as Chromium's DevTools count them (budget 120 KB);
   - navigation to the first frame of ?sample=first in fresh profiles with the
     CPU slowed 4x and a "Slow 4G" network (562.5 ms latency, 1.4 Mbit/s down):
     the median of 5 (budget 2.0 s), and a repeat visit through the service
-    worker under the same conditions (budget 300 ms);
+    worker under the same conditions, in the same browser session and in a
+    new one (budget 300 ms each);
   - the load event to the first screen in 12 fresh profiles without
     throttling: every one within 300 ms;
   - Chromium's installability errors (none, to pass);
@@ -34,6 +37,9 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+from devtools import Network  # noqa: E402
 
 BUILD_WEB, SHOTS = sys.argv[1:3]
 LIGHTHOUSE = sys.argv[3] if len(sys.argv) > 3 else None
@@ -95,28 +101,48 @@ server = subprocess.Popen([sys.executable, SERVE, BUILD_WEB, "--port", str(port)
 base = f"http://127.0.0.1:{port}/"
 try:
     time.sleep(0.5)
-    first, repeat = [], []
+    first, repeat, session, wire = [], [], [], []
     for _ in range(5):
         profile = tempfile.mkdtemp()
         driver = browser(profile=profile)
         try:
+            network = Network(driver, base.rstrip("/"))
             throttled(driver)
             driver.get(base + "?sample=first")
             waitfor(driver, "return pado.firstframe !== null")
             first.append(driver.execute_script("return pado.firstframe"))
             waitfor(driver, "return !!navigator.serviceWorker.controller")
+            deadline = time.time() + 30
+            while not network.settled() and time.time() < deadline:
+                time.sleep(0.01)
+            wire.append(sum(request[3] for request in network.requests()))
+            network.close()
             driver.get(base + "?sample=first")
             waitfor(driver, "return pado.firstframe !== null")
             repeat.append(driver.execute_script("return pado.firstframe"))
+            # The browser closed and started again, as a user comes back
+            # another day: the worker starts afresh too.
+            driver.quit()
+            driver = browser(profile=profile)
+            throttled(driver)
+            driver.get(base + "?sample=first")
+            waitfor(driver, "return pado.firstframe !== null")
+            session.append(driver.execute_script("return pado.firstframe"))
         finally:
             driver.quit()
             shutil.rmtree(profile, ignore_errors=True)
+    print(f"  a first visit over the network (DevTools, the service worker's included, "
+          f"headers too): median {statistics.median(wire) / 1024:.1f} KB (max "
+          f"{max(wire) / 1024:.1f})   budget 120 KB: {verdict(max(wire) <= 120 * 1024)}")
     print(f"  navigation to first frame, CPU 4x slower, Slow 4G, fresh profile: median "
           f"{statistics.median(first):.0f} ms (min {min(first):.0f}, max {max(first):.0f})   "
           f"budget 2000 ms: {verdict(statistics.median(first) <= 2000)}")
     print(f"  the same, a repeat visit through the service worker: median "
           f"{statistics.median(repeat):.0f} ms (max {max(repeat):.0f})   budget 300 ms: "
           f"{verdict(statistics.median(repeat) <= 300)}")
+    print(f"  the same, a repeat visit in a new browser session: median "
+          f"{statistics.median(session):.0f} ms (max {max(session):.0f})   budget 300 ms: "
+          f"{verdict(statistics.median(session) <= 300)}")
 
     times = []
     for _ in range(12):

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -44,6 +46,36 @@ TEST(Icon, EdgesAreSmoothedAtTheLargeSizes) {
         partial += alpha > 0 && alpha < 255;
     }
     EXPECT_GT(partial, 0);
+}
+
+TEST(Icon, MaskableIconKeepsTheCarInsideTheSafeCircle) {
+    // A launcher may cut the maskable icon down to the circle of 40 % of its
+    // side about the middle: past it only the background shows, opaque to
+    // the edges, and the car still fills most of the circle.
+    for (int size : {192, 512}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> pixels = drawmaskableicon(size);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(size) * size * 4);
+        const uint8_t* background = &pixels[0];
+        double safe = 0.4 * size;
+        double farthest = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+                ASSERT_EQ(pixel[3], 255) << x << ", " << y;
+                double distance = std::hypot(x + 0.5 - size / 2.0, y + 0.5 - size / 2.0);
+                bool car = !std::equal(pixel, pixel + 3, background);
+                if (car)
+                    farthest = std::max(farthest, distance);
+                // A pixel wholly outside the circle, its centre more than half
+                // a diagonal beyond it.
+                if (distance > safe + 0.71) {
+                    ASSERT_FALSE(car) << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(farthest, 0.9 * safe);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // button in-process (taps never lost, a held key repeating).
 #include "harness.h"
 
+#include "core/keys.h"
 #include "samplegame.h"
 #include "screen/keyboard.h"
 
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -212,6 +214,28 @@ TEST_F(Keys, F1ShowsTheKeyList) {
           "Page Up, Page Down: ", "Ctrl+C, Ctrl+V, Ctrl+Z: ", "Ctrl+S: ", "Ctrl+O: ", "Ctrl+Q: ",
           "F11, Alt+Enter: ", "F1: ", "\nMouse\n"})
         EXPECT_NE(result.err.find(line), std::string::npos) << line;
+}
+
+// The web page's list keeps every line of the desktop's but Ctrl+O's, so a
+// key added to one list and not the other is caught.
+TEST(KeyList, ThePagesListDiffersFromTheDesktopsInCtrlOAlone) {
+    auto lines = [](const char* text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            split.push_back(line);
+        return split;
+    };
+    std::vector<std::string> desktop = lines(keylist), page = lines(pagekeylist);
+    ASSERT_EQ(page.size(), desktop.size());
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (desktop[i].starts_with("Ctrl+O: ")) {
+            EXPECT_TRUE(page[i].starts_with("Ctrl+O: "));
+            EXPECT_NE(page[i], desktop[i]);
+        } else {
+            EXPECT_EQ(page[i], desktop[i]);
+        }
+    }
 }
 
 TEST_F(Keys, CtrlQClosesAnUnchangedTableAndKeepsAChangedOne) {

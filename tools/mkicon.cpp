@@ -2,10 +2,12 @@
 // the one drawing behind every size: a PNG for each size of the desktop's
 // hicolor theme and pado.ico for the Windows program. With --check it
 // writes nothing and says which of the files kept in DIR differ from what
-// the drawing gives now.
+// the drawing gives now. With --maskable it writes the web page's maskable
+// icon at 512 pixels, which tools/web-icons.sh makes the page's file of.
 //
-//   pado-mkicon DIR           writes DIR/pado.ico and DIR/icons/hicolor/...
-//   pado-mkicon --check DIR   status 1 if a file is missing or differs
+//   pado-mkicon DIR               writes DIR/pado.ico and DIR/icons/hicolor/...
+//   pado-mkicon --check DIR       status 1 if a file is missing or differs
+//   pado-mkicon --maskable FILE   writes FILE, a 512 x 512 PNG
 #include "screen/icon.h"
 
 #include <png.h>
@@ -171,9 +173,19 @@ bool writebytes(const std::filesystem::path& path, const Bytes& bytes) {
 
 int main(int argc, char** argv) {
     bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: pado-mkicon [--check] DIR\n");
+    bool maskable = argc == 3 && std::strcmp(argv[1], "--maskable") == 0;
+    if (argc != 2 && !check && !maskable) {
+        std::fprintf(stderr, "usage: pado-mkicon [--check] DIR | --maskable FILE\n");
         return 2;
+    }
+    if (maskable) {
+        constexpr int size = 512;
+        Bytes bytes = encodepng(drawmaskableicon(size), size);
+        if (bytes.empty() || !writebytes(argv[2], bytes)) {
+            std::fprintf(stderr, "pado-mkicon: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
     }
     std::filesystem::path dir = argv[argc - 1];
     int status = 0;

@@ -29,6 +29,7 @@ packagetestpackages="xvfb xauth xdotool man-db desktop-file-utils appstream xdg-
 tablepackages="python3 python3-pandas python3-openpyxl python3-uno libreoffice-calc-nogui gnumeric unzip"
 # The web page: Emscripten builds it; the browser tests drive Debian's
 # Chromium through its driver with Selenium, and compare with pado-headless;
+# wsproto speaks to the browser's DevTools to count what a visit downloads;
 # strace cuts a desktop save short to leave its journal for the page.
 webpackages="cmake ninja-build emscripten node-terser"
-webtestpackages="chromium chromium-driver python3-selenium python3-png strace"
+webtestpackages="chromium chromium-driver python3-selenium python3-png python3-wsproto strace"

@@ -13,8 +13,7 @@ emcmake cmake -S . -B build-web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DPADO
 cmake --build build-web-cmake -j "${PADO_JOBS:-3}"
 rm -rf build-web
 cp -r build-web-cmake/site build-web
-# The service worker's cache is named for this build's files: a new build is
-# a new worker, which replaces what the old one kept.
-version=$(cat build-web/* | sha256sum | cut -c1-16)
-sed "s/@VERSION@/$version/" src/web/sw.js >build-web/sw.js
+# The service worker's cache is named for this build's files, whose hashes it
+# holds: a new build is a new worker, which replaces what the old one kept.
+python3 tools/web-worker.py src/web/sw.js build-web
 echo "build-web/: $(cd build-web && echo *)"

@@ -11,6 +11,13 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+// What F1 shows: the desktop's list unless the program chose another.
+const char* shownkeylist = nullptr;
+
+} // namespace
+
 const char* const keylist =
     "Keys\n"
     "Up, Down: the previous or next team\n"
@@ -33,6 +40,34 @@ const char* const keylist =
     "Click a driver number, Q or R box, then step it with the small - and +.\n"
     "Hold a button down to repeat it faster and faster.\n"
     "W saves; X leaves without saving.";
+
+// The same in the web page, where Ctrl+O is the page's own way to open a game.
+const char* const pagekeylist =
+    "Keys\n"
+    "Up, Down: the previous or next team\n"
+    "Plus, Minus: the team's performance (hold to repeat)\n"
+    "Left, Right: the previous or next part of the car, as < and >\n"
+    "Shift+arrow keys: the part's colour, one cell across the grid\n"
+    "Tab, Shift+Tab: the next or previous box of the driver panel\n"
+    "Page Up, Page Down: step that box, as its + and -\n"
+    "Ctrl+C, Ctrl+V, Ctrl+Z: Copy, Paste, Undo\n"
+    "Ctrl+S: save, as W does\n"
+    "Ctrl+O: open another game, as Open game folder (or Open files) does\n"
+    "Ctrl+Q: close, asking first when there are unsaved changes\n"
+    "F11, Alt+Enter: full screen and back\n"
+    "F1: this list\n"
+    "\n"
+    "Mouse\n"
+    "Click a team to edit it; the tall - and + step its performance.\n"
+    "< and > choose a part of the car; a click in the grid paints it.\n"
+    "Copy, Paste and Undo move whole liveries between teams.\n"
+    "Click a driver number, Q or R box, then step it with the small - and +.\n"
+    "Hold a button down to repeat it faster and faster.\n"
+    "W saves; X leaves without saving.";
+
+void setkeylist(const char* text) {
+    shownkeylist = text;
+}
 
 namespace {
 
@@ -131,7 +166,7 @@ bool answerkey(KeyStroke stroke, int16_t& x, int16_t& y) {
     case Key::minus:
         return pressin(performancedown, x, y);
     case Key::f1:
-        showbox(keylist);
+        showbox(shownkeylist ? shownkeylist : keylist);
         return false;
     default:
         return false;

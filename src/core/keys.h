@@ -11,3 +11,9 @@ bool answerkey(KeyStroke stroke, int16_t& x, int16_t& y);
 
 // The text of the box that F1 shows: every key and mouse action.
 extern const char* const keylist;
+// The same for the web page, whose Ctrl+O opens a game its own way; every
+// other line is the desktop's.
+extern const char* const pagekeylist;
+// Makes F1 show text instead of keylist; called by a program's main before
+// start-up (the web page's, with pagekeylist), or with nullptr for keylist.
+void setkeylist(const char* text);

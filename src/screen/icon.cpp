@@ -59,19 +59,11 @@ Shape box(uint8_t colour, double left, double top, double right, double bottom, 
     return {Form::box, colour, {{left, top}, {right, bottom}}, radius};
 }
 
-// The drawing, back to front, in canvas units; the main blocks lie on a grid
-// of 16, one pixel of the 16-pixel icon, so that they keep sharp edges there.
-// The simple form, for the smallest sizes, leaves out the rim and what would
-// blur into the pixels around it.
-std::vector<Shape> iconshapes(bool simple) {
-    std::vector<Shape> shapes;
-    // The badge, with a rim where there are pixels to spare for it.
-    if (simple) {
-        shapes.push_back(box(skyblue, 0, 0, 256, 256, 56));
-    } else {
-        shapes.push_back(box(rimblue, 0, 0, 256, 256, 56));
-        shapes.push_back(box(skyblue, 8, 8, 248, 248, 48));
-    }
+// The car, back to front, in canvas units; the main blocks lie on a grid of
+// 16, one pixel of the 16-pixel icon, so that they keep sharp edges there.
+// The simple form, for the smallest sizes, leaves out what would blur into
+// the pixels around it.
+void addcar(std::vector<Shape>& shapes, bool simple) {
     // Rear tyres, behind everything else of the car.
     shapes.push_back(box(reartyre, 16, 96, 64, 192, 12));
     shapes.push_back(box(reartyre, 192, 96, 240, 192, 12));
@@ -122,7 +114,37 @@ std::vector<Shape> iconshapes(bool simple) {
     shapes.push_back(box(white, 64, 192, 192, 208, 4));
     shapes.push_back(box(red, 64, 176, 80, 224, 3));
     shapes.push_back(box(red, 176, 176, 192, 224, 3));
+}
+
+// The whole drawing: the badge, with a rim where there are pixels to spare
+// for it, and the car on it.
+std::vector<Shape> iconshapes(bool simple) {
+    std::vector<Shape> shapes;
+    if (simple) {
+        shapes.push_back(box(skyblue, 0, 0, 256, 256, 56));
+    } else {
+        shapes.push_back(box(rimblue, 0, 0, 256, 256, 56));
+        shapes.push_back(box(skyblue, 8, 8, 248, 248, 48));
+    }
+    addcar(shapes, simple);
     return shapes;
+}
+
+// The shape made smaller by factor about the canvas's middle.
+Shape shrunk(Shape shape, double factor) {
+    auto towardmiddle = [&](Point p) {
+        return Point{canvas / 2 + (p.x - canvas / 2) * factor,
+                     canvas / 2 + (p.y - canvas / 2) * factor};
+    };
+    if (shape.form == Form::ellipse) {
+        shape.points[0] = towardmiddle(shape.points[0]);
+        shape.points[1] = {shape.points[1].x * factor, shape.points[1].y * factor};
+    } else {
+        for (Point& point : shape.points)
+            point = towardmiddle(point);
+    }
+    shape.radius *= factor;
+    return shape;
 }
 
 // Moves the shape's edges onto the pixel edges of the given size, counted
@@ -189,19 +211,12 @@ int component(uint8_t value6) {
     return (value6 * 255 + 31) / 63;
 }
 
-} // namespace
-
-std::vector<uint8_t> drawicon(int size) {
+// The shapes at size x size pixels, RGBA.
+std::vector<uint8_t> drawshapes(const std::vector<Shape>& shapes, int size) {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) *
                                 4);
     if (size <= 0)
         return pixels;
-    bool simple = size < 32;
-    std::vector<Shape> shapes = iconshapes(simple);
-    if (simple) {
-        for (Shape& shape : shapes)
-            shape = snapped(shape, size);
-    }
     // More samples a pixel where pixels are few: 16 x 16 at 16 pixels, 4 x 4
     // from 64 pixels up.
     int samples = std::clamp(256 / size, 4, 16);
@@ -237,4 +252,29 @@ std::vector<uint8_t> drawicon(int size) {
         }
     }
     return pixels;
+}
+
+} // namespace
+
+std::vector<uint8_t> drawicon(int size) {
+    bool simple = size < 32;
+    std::vector<Shape> shapes = iconshapes(simple);
+    if (simple) {
+        for (Shape& shape : shapes)
+            shape = snapped(shape, size);
+    }
+    return drawshapes(shapes, size);
+}
+
+std::vector<uint8_t> drawmaskableicon(int size) {
+    // The car's farthest corner, a front tyre's, lies 143 units from the
+    // middle; at 0.7 of its size it ends at 39 % of the icon's side, inside
+    // the safe circle with a pixel or more to spare for the smoothing.
+    constexpr double factor = 0.7;
+    std::vector<Shape> car;
+    addcar(car, false);
+    std::vector<Shape> shapes = {box(skyblue, 0, 0, canvas, canvas, 0)};
+    for (const Shape& shape : car)
+        shapes.push_back(shrunk(shape, factor));
+    return drawshapes(shapes, size);
 }

@@ -133,9 +133,10 @@ using SaveHandler = void (*)();
 void setsavehandler(SaveHandler handler);
 SaveHandler savehandler();
 // Called, as the quit handler is, when the user asks to open another game
-// from the keyboard (Ctrl+O); set by the desktop program's main before
-// start-up, and never elsewhere, so other backends leave it unset and Ctrl+O
-// does nothing there.
+// from the keyboard (Ctrl+O); set before start-up by the desktop program's
+// main (its dialog of games) and the web page's (the page's own way in), and
+// never elsewhere, so the headless backend leaves it unset and Ctrl+O does
+// nothing there.
 using OpenHandler = void (*)();
 void setopenhandler(OpenHandler handler);
 OpenHandler openhandler();

@@ -110,7 +110,7 @@ function editorkey(event) {
   return key;
 }
 document.addEventListener("keydown", (event) => {
-  if (event.key === "F11") {
+  if (event.key === "F11" || (event.key === "Enter" && event.altKey)) {
     event.preventDefault();
     togglefullscreen();
     return;
@@ -173,7 +173,7 @@ function sound(frequency_hz) {
   tone.start();
 }
 
-// ---- Full screen, by the button and F11.
+// ---- Full screen, by the button, F11 and Alt+Enter.
 function togglefullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen().catch(() => {});
@@ -436,6 +436,7 @@ async function start(session) {
       },
       cursor(visible) { canvas.style.cursor = visible ? "default" : "none"; },
       nexttask,
+      opengame,
     },
   };
   session.module = module;
@@ -511,25 +512,40 @@ async function folderfiles(handle) {
 function choosenamefile(folder, names) {
   return new Promise((resolve) => {
     const namefiles = names.filter((name) => name.toLowerCase().endsWith(".nam"));
+    const others = names.filter((name) => !gamefiles.includes(name.toLowerCase()));
     const list = $("chooserlist");
     list.textContent = "";
-    $("choosertext").textContent = "Which file in " + folder + " holds the names of the " +
-      "teams and drivers?";
-    for (const name of names) {
-      if (gamefiles.includes(name.toLowerCase())) continue;
+    // A folder without a name file is most likely not the game's; should the
+    // names be in a file of another name, that one can still be chosen.
+    $("choosertext").textContent = namefiles.length
+      ? "Which file in " + folder + " holds the names of the teams and drivers?"
+      : "No name file in " + folder + ": choose the game's folder, the one that holds " +
+        "gp.exe and the game's name file." + (others.length ? " If one of these files " +
+        "holds the names of the teams and drivers, choose it and Start." : "");
+    const start = $("chooserstart");
+    for (const name of others) {
       const label = document.createElement("label");
       const radio = document.createElement("input");
       radio.type = "radio";
       radio.name = "namefile";
       radio.value = name;
       radio.checked = namefiles.length === 1 && namefiles[0] === name;
+      radio.addEventListener("change", () => { start.disabled = false; });
       label.append(radio, " " + name);
       list.append(label, document.createElement("br"));
     }
+    // Start waits for a choice rather than do nothing without one.
+    start.disabled = !list.querySelector("input:checked");
+    $("chooseragain").hidden = !window.showDirectoryPicker;
     showpanel("chooser");
-    $("chooserstart").onclick = () => {
+    start.onclick = () => {
       const chosen = list.querySelector("input:checked");
       if (chosen) resolve(chosen.value);
+    };
+    $("chooseragain").onclick = () => {
+      showpanel("welcome");
+      resolve(null);
+      chooseandopenfolder();
     };
     $("choosercancel").onclick = () => {
       showpanel("welcome");
@@ -553,13 +569,16 @@ async function openfolder(handle, namefile) {
     destination: 1, folder: handle, reopen: () => openfolder(handle, namefile)});
 }
 pado.openfolder = openfolder;
-$("openfolder").addEventListener("click", async () => {
-  if (!window.showDirectoryPicker) {
-    notice("This browser cannot open a folder; use Open files.");
-    return;
-  }
+// Folders open only where the browser gives a page a folder's handle (Chrome,
+// Edge and the other Chromium browsers); elsewhere the button says so before
+// it is tried.
+if (!window.showDirectoryPicker) {
+  $("openfolder").disabled = true;
+  $("openfolderwhy").hidden = false;
+}
+async function chooseandopenfolder() {
   // The folder is chosen first (the browser lets the picker open only
-  // straight from the click), then the session that runs ends.
+  // straight from the click or key), then the session that runs ends.
   let handle;
   try {
     handle = await window.showDirectoryPicker({mode: "readwrite"});
@@ -569,10 +588,16 @@ $("openfolder").addEventListener("click", async () => {
   }
   thenstart(() => openfolder(handle).catch((error) =>
     notice("The folder cannot be opened: " + error.message)));
-});
+}
+$("openfolder").addEventListener("click", chooseandopenfolder);
 
 // Single files: the saved ones come back as downloads.
 $("openfiles").addEventListener("click", () => thenstart(() => showpanel("picker")));
+// Ctrl+O in the editor: the bar's way in, a folder where the browser opens one.
+function opengame() {
+  if (window.showDirectoryPicker) chooseandopenfolder();
+  else thenstart(() => showpanel("picker"));
+}
 $("pickcancel").addEventListener("click", () => showpanel("welcome"));
 $("pickstart").addEventListener("click", async () => {
   const game = $("pickgame").files[0], names = $("pickname").files[0];

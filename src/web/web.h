@@ -16,3 +16,6 @@ void webkeepfiles();
 // Ends the current task of the browser's: the editor goes on in a new one,
 // first in the queue, once the browser has had its turn (a paint, a press).
 void webnexttask();
+// Ctrl+O's open handler: the page offers another game as its bar's Open game
+// folder does (Open files where the browser opens no folders).
+void webopengame();

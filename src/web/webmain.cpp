@@ -4,6 +4,7 @@
 //
 //   NAMEFILE                 edits the game in the working directory
 //   --sample first|second    writes the synthetic game there first and edits it
+#include "core/keys.h"
 #include "core/startup.h"
 #include "core/windowtitle.h"
 #include "samplegame.h"
@@ -21,6 +22,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webunsaved() {
 }
 
 int main(int argc, char** argv) {
+    // Ctrl+O and F1 as the page has them.
+    setopenhandler(webopengame);
+    setkeylist(pagekeylist);
     if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
         GameVersion build =
             std::strcmp(argv[2], "second") == 0 ? GameVersion::second : GameVersion::first;

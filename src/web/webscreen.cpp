@@ -47,6 +47,12 @@ EM_ASYNC_JS(int, pageaskoverwrite, (), {
 EM_ASYNC_JS(void, pagenexttask, (), {
     await Module.page.nexttask();
 });
+// Offers the page's way to another game: its folder, or its files where the
+// browser opens no folders. Returns at once; the session ends once one is
+// chosen.
+EM_JS(void, pageopengame, (), {
+    Module.page.opengame();
+});
 // clang-format on
 
 } // namespace
@@ -73,6 +79,10 @@ void webpresent() {
 
 void webnexttask() {
     pagenexttask();
+}
+
+void webopengame() {
+    pageopengame();
 }
 
 bool backendopen() {

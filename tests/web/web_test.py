@@ -9,6 +9,7 @@ the editor says when it ends. The game's folder is the origin's private file
 system, which offers the same directory handles as a folder the user picks.
 """
 import base64
+import json
 import math
 import os
 import re
@@ -27,6 +28,8 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+
+from devtools import Network
 
 BUILD_WEB, HEADLESS, MKGAME = (os.path.abspath(path) for path in sys.argv[1:4])
 CHROMIUM_FLAGS = ("--headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
@@ -51,6 +54,8 @@ def freeport():
 
 SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                      "web-serve.py")
+WORKER = os.path.join(os.path.dirname(SERVE), "web-worker.py")
+SWTEMPLATE = os.path.join(os.path.dirname(SERVE), "..", "src", "web", "sw.js")
 
 
 def serve(directory, port, *options):
@@ -475,6 +480,116 @@ class Page(unittest.TestCase):
         actions.perform()
         self.until(lambda: rows == self.canvasrows(), "ten taps and the click")
         print(f"ten taps and a click shown after {time.monotonic() - began:.2f} s", file=sys.stderr)
+
+    def test_the_pages_own_keys(self):
+        """F1 lists the page's keys: the desktop's, but for Ctrl+O, which offers
+        the bar's Open game folder; Alt+Enter is full screen, as F11 is."""
+        gamedir = self.game("first")
+        self.putfolder("other", self.files(gamedir))
+        self.open("?sample=first")
+        self.assertTrue(self.driver.find_element(By.ID, "openfolder").is_enabled())
+        self.assertFalse(self.driver.find_element(By.ID, "openfolderwhy").is_displayed())
+        ActionChains(self.driver).send_keys(Keys.F1).perform()
+        self.until(lambda: self.driver.find_element(By.ID, "message").is_displayed(), "key list")
+        page = self.driver.find_element(By.ID, "messagetext").text.split("\n")
+        script = os.path.join(self.work, "f1.script")
+        with open(script, "w") as out:
+            out.write("keypress F1\n")
+        run = subprocess.run([HEADLESS, "--script", script, "--", "names.nam"], cwd=gamedir,
+                             capture_output=True, text=True)
+        desktop = re.search(r"message box <<(.*?)>>", run.stderr, re.S).group(1).split("\n")
+        self.assertEqual(len(page), len(desktop))
+        differ = [(mine, theirs) for mine, theirs in zip(page, desktop) if mine != theirs]
+        self.assertEqual(len(differ), 1, differ)
+        self.assertTrue(differ[0][1].startswith("Ctrl+O: "), differ)
+        self.assertIn("Open game folder", differ[0][0])
+        self.assertIn("F11, Alt+Enter: full screen and back", page)
+        before = self.js("return pado.idlecount")
+        self.driver.find_element(By.ID, "messageok").click()
+        self.waitidle(before)
+
+        for state, what in (("!!", "full screen"), ("!", "full screen left")):
+            ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER)\
+                .key_up(Keys.ALT).perform()
+            self.until(lambda: self.js("return " + state + "document.fullscreenElement"), what)
+
+        # Ctrl+O: the folder the browser's picker gives, opened as the bar's
+        # button opens it.
+        self.js("window.showDirectoryPicker = async (options) => {"
+                "  pado.pickedwith = options;"
+                "  return (await navigator.storage.getDirectory()).getDirectoryHandle('other'); }")
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("o").key_up(Keys.CONTROL)\
+            .perform()
+        self.until(lambda: self.driver.find_element(By.ID, "chooser").is_displayed(), "chooser")
+        self.assertEqual(self.js("return pado.pickedwith"), {"mode": "readwrite"})
+        self.assertIn("other", self.driver.find_element(By.ID, "choosertext").text)
+        self.startchosen()
+        self.waitidle()
+        self.assertsame(gamedir, [], "the folder opened by Ctrl+O")
+
+    def test_a_browser_without_folders_says_so_up_front(self):
+        """As in Firefox and Safari, which give a page no folder picker: Open
+        game folder is disabled with the reason beside it, and Ctrl+O offers
+        Open files."""
+        added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "delete window.showDirectoryPicker;"})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Page.removeScriptToEvaluateOnNewDocument",
+                        added)
+        self.open("?sample=first")
+        button = self.driver.find_element(By.ID, "openfolder")
+        self.assertFalse(button.is_enabled())
+        why = self.driver.find_element(By.ID, "openfolderwhy")
+        self.assertTrue(why.is_displayed())
+        self.assertEqual(why.text, "needs Chrome or Edge")
+        if os.environ.get("PADO_SHOTS"):
+            self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"],
+                                                     "web-no-folder-picker.png"))
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("o").key_up(Keys.CONTROL)\
+            .perform()
+        self.until(lambda: self.driver.find_element(By.ID, "picker").is_displayed(), "the picker")
+        self.assertFalse(self.js("return pado.running"))
+
+    def test_folder_without_a_name_file_told_as_such(self):
+        base = self.files(self.game("first"))
+        told = ("No name file in {}: choose the game's folder, the one that holds gp.exe and "
+                "the game's name file")
+        cases = [
+            ("other files", "notes", {"gp.exe": base["gp.exe"], "PADO.DTA": b"x" * 10,
+                                      "readme.txt": b"x", "teams.txt": b"x"},
+             ["readme.txt", "teams.txt"]),
+            ("the game's files alone", "bare", {"gp.exe": base["gp.exe"]}, []),
+            ("nothing", "empty", {}, []),
+        ]
+        self.putfolder("gprix", base)
+        for what, folder, files, listed in cases:
+            with self.subTest(what):
+                self.putfolder(folder, files)
+                self.openfolder(folder)
+                self.until(lambda: self.driver.find_element(By.ID, "chooser").is_displayed(),
+                           "chooser")
+                self.assertIn(told.format(folder),
+                              self.driver.find_element(By.ID, "choosertext").text)
+                shown = self.js("return Array.from(document.querySelectorAll("
+                                "'#chooserlist input'), (radio) => radio.value)")
+                self.assertEqual(shown, listed, "every file but the game's")
+                start = self.driver.find_element(By.ID, "chooserstart")
+                self.assertFalse(start.is_enabled(), "Start waits for a choice")
+                if listed:
+                    if os.environ.get("PADO_SHOTS"):
+                        self.driver.save_screenshot(os.path.join(os.environ["PADO_SHOTS"],
+                                                                 "web-no-name-file.png"))
+                    # Names kept in a file of another name can still be chosen.
+                    self.driver.find_element(By.CSS_SELECTOR, "#chooserlist input").click()
+                    self.assertTrue(start.is_enabled(), "Start once a file is chosen")
+        # The way on: the game's folder chosen from the chooser itself.
+        self.js("window.showDirectoryPicker = async () =>"
+                "  (await navigator.storage.getDirectory()).getDirectoryHandle('gprix');")
+        self.driver.find_element(By.ID, "chooseragain").click()
+        self.until(lambda: "Which file in gprix" in
+                   self.driver.find_element(By.ID, "choosertext").text, "the game's folder")
+        self.startchosen()
+        self.waitidle()
+        self.assertTrue(self.js("return pado.running"))
 
     def test_game_folder_edited_in_place(self):
         gamedir = self.game("first")
@@ -995,18 +1110,94 @@ class Served(unittest.TestCase):
             text = page.read()
         with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as page:
             page.write(text.replace("<h1>pado</h1>", "<h1>pado, built again</h1>"))
+        # The browser may still hold the old page.js for as long as the host
+        # said: the new worker must not take that one.
+        with open(os.path.join(site, "page.js"), "a", encoding="utf-8") as script:
+            script.write("// built again\n")
+        # Its worker written as the build writes it, for the files as they are.
+        subprocess.run([sys.executable, WORKER, SWTEMPLATE, site], check=True)
         with open(os.path.join(site, "sw.js"), encoding="utf-8") as worker:
-            text = worker.read()
-        old = re.search(r'const version = "([^"]+)"', text).group(1)
-        with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as worker:
-            worker.write(text.replace(old, "newbuild"))
+            version = re.search(r'const version = "([^"]+)"', worker.read()).group(1)
         self.servers.append(serve(site, port))
         self.driver.get(base)
-        self.until(lambda: self.js("return caches.keys()") == ["pado-newbuild"],
+        self.until(lambda: self.js("return caches.keys()") == ["pado-" + version],
                    "the new build's cache alone", 20)
         self.driver.get(base)
         self.until(lambda: "built again" in self.driver.find_element(By.ID, "welcome").text,
                    "the new build's page")
+        self.assertTrue(self.js("return caches.match('page.js').then((r) => r.text())")
+                        .endswith("// built again\n"), "the new build's page.js kept")
+
+    def test_maskable_icon_keeps_the_car_inside_the_safe_circle(self):
+        # A launcher may cut it down to the circle of 40 % of its side: past
+        # that, the page's file holds the background alone, to every edge.
+        with open(os.path.join(BUILD_WEB, "manifest.webmanifest")) as data:
+            icon = next(icon for icon in json.load(data)["icons"] if icon["purpose"] == "maskable")
+        with open(os.path.join(BUILD_WEB, icon["src"]), "rb") as data:
+            width, height, rows, _ = png.Reader(file=data).asRGBA8()
+            rows = [bytes(row) for row in rows]
+        background = rows[0][:4]
+        self.assertEqual(background[3], 255)
+        outside = car = 0
+        for y, row in enumerate(rows):
+            for x in range(width):
+                distance = math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2)
+                pixel = row[4 * x:4 * x + 4]
+                if distance > 0.4 * width + 0.71:
+                    outside += pixel != background
+                elif pixel != background:
+                    car += 1
+        self.assertEqual(outside, 0, "pixels of the car outside the circle")
+        self.assertGreater(car, width * height // 8, "the car is there")
+
+    def test_first_visit_downloads_each_file_once_and_the_next_none(self):
+        site = self.site()
+        port = self.serve(site)
+        origin = f"http://127.0.0.1:{port}"
+        network = Network(self.driver, origin)
+        self.addCleanup(network.close)
+        self.driver.get(origin + "/?sample=first")
+        self.until(lambda: self.js("return !!navigator.serviceWorker.controller") and
+                   network.settled(), "the service worker with every file", 20)
+        first = network.requests()
+        # The page's own address is index.html, under any query.
+        names = [path.lstrip("/") or "index.html" for _, path, _, _, _, _ in first]
+        workerfiles = set(name for name in os.listdir(site) if name != "sw.js")
+        self.assertEqual(set(names), workerfiles | {"sw.js"}, "every file of the build")
+        bodies = [name for name, (_, _, _, _, body, _) in zip(names, first) if body > 0]
+        self.assertEqual(sorted(bodies), sorted(set(bodies)), "no file downloaded twice")
+        wire = sum(request[3] for request in first)
+        self.assertLessEqual(wire, 120 * 1024, f"a first visit's {wire} bytes")
+        kept = self.js("return caches.keys().then((names) => caches.open(names[0]))"
+                       ".then((cache) => cache.keys()).then((requests) => requests.map("
+                       "(request) => new URL(request.url).pathname.slice(1)))")
+        self.assertEqual(sorted(kept), sorted(workerfiles), "the worker keeps every file")
+
+        # A new browser session: the page and all it loads come from the
+        # worker, nothing from the network.
+        network.close()
+        self.driver.quit()
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in CHROMIUM_FLAGS.split():
+            options.add_argument(flag)
+        options.add_argument("--user-data-dir=" + os.path.join(self.work, "profile"))
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        network = Network(self.driver, origin)
+        self.addCleanup(network.close)
+        self.driver.get(origin + "/?sample=first")
+        self.until(lambda: self.js("return window.pado && pado.firstframe !== null") and
+                   network.settled(), "the first frame")
+        page = [request for request in network.requests() if request[0] == "page"]
+        # What the page itself loads comes from the worker; the browser's own
+        # requests for it (a favicon) may come from its HTTP cache, never
+        # from the network.
+        itsown = {"/", "/page.css", "/compile.js", "/pado.js", "/page.js", "/pado.wasm"}
+        self.assertEqual(itsown - {path for _, path, _, _, _, _ in page}, set(), "all seen")
+        for _, path, _, wire, _, fromworker in page:
+            if path in itsown:
+                self.assertTrue(fromworker, path + " from the worker")
+            self.assertEqual(wire, 0, path + " without a byte over the network")
 
 
 if __name__ == "__main__":
