@@ -5,6 +5,7 @@
 #include "files/byteorder.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
+#include "files/journal.h"
 #include "files/settings.h"
 
 #include <cstdio>
@@ -88,4 +89,31 @@ SaveWrites savewrites(const TeamTable& table) {
 bool savechangesnothing() {
     SaveWrites writes = savewrites(teamtable);
     return !writes.settings && !writes.game;
+}
+
+SaveOutcome savecheck() {
+    SaveOutcome outcome;
+    auto refused = [&](const char* file, ExitCode code) {
+        outcome.result = SaveResult::writefailed;
+        outcome.failedfile = file;
+        outcome.code = code;
+        return outcome;
+    };
+    // In the order the save makes them, so the first refusal is the same.
+    if (!settingswritable())
+        return refused("pado.dta", exitsettingswrite);
+    if (anyentry(journalname)) {
+        outcome.result = SaveResult::journalleft;
+        return outcome;
+    }
+    SettingsSave settings;
+    if (ExitCode result = opensettingsforsave(settings))
+        return refused("pado.dta", result);
+    fileclose(settings.file);
+    static GameRanges ranges;
+    std::FILE* game = nullptr;
+    if (ExitCode result = opengameforsave(game, ranges))
+        return refused("gp.exe", result);
+    fileclose(game);
+    return outcome;
 }
