@@ -25,6 +25,8 @@
 #include <iconv.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
+#include <pty.h>
 #include <regex>
 #include <set>
 #include <sys/file.h>
@@ -2173,6 +2175,66 @@ TEST(TableProgramOnLinux, ImportsFromStandardInput) {
                                              "(end it with Ctrl+D)\r\n"))
             << terminal.out;
     }
+}
+
+// A table typed on a terminal ends at the one Ctrl+D the hint asks for,
+// given at the start of a line, as a terminal ends any input.
+TEST(TableProgramOnLinux, OneEndOfInputEndsATableTypedOnATerminal) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string text = editedsheet(dir).text();
+    int terminal = -1;
+    std::fflush(nullptr);
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No echo: what is typed need not be read back.
+        termios modes{};
+        tcgetattr(0, &modes);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(0, TCSANOW, &modes);
+        if (chdir(dir.path.c_str()) != 0)
+            _exit(120);
+        execl(PADO_TABLE, PADO_TABLE, "import", "names.nam", "-", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    std::string shown;
+    // What the terminal shows, until want is among it or the program ends;
+    // false when neither comes within the deadline.
+    auto readuntil = [&](const std::string& want, int deadline_ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+        while (want.empty() || shown.find(want) == std::string::npos) {
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            end - std::chrono::steady_clock::now())
+                                            .count());
+            pollfd ready{terminal, POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, left) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                return want.empty();
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+    };
+    ASSERT_TRUE(readuntil("(end it with Ctrl+D)", 10000)) << shown;
+    for (const std::string& line : lines(text)) {
+        std::string typed = line + "\n";
+        ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
+    ASSERT_EQ(write(terminal, "\x04", 1), 1);
+    // The program ends, and the terminal with it, after the one Ctrl+D.
+    bool ended = readuntil("", 10000);
+    if (!ended) {
+        EXPECT_EQ(write(terminal, "\x04", 1), 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(ended) << "pado-table waited for a second Ctrl+D: " << shown;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(Sheet(runtable(dir, {"export", samplenamefilename}).out).at(4, "performance"), "700");
 }
 
 TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
