@@ -2637,6 +2637,75 @@ TEST(TableProgramOnLinux, AnOutputWrittenInPlaceIsWholeThroughShortWrites) {
     EXPECT_EQ(readtext(dir / "fromfifo"), table);
 }
 
+// An output written in place on a full disk keeps its old bytes: the room
+// for the new text is asked for before any is written.
+TEST(TableProgramOnLinux, AnOutputWrittenInPlaceOnAFullDiskKeepsItsOldBytes) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string old = std::string(5000, 'o') + "\n";
+    writetext(dir / "first.csv", old);
+    std::filesystem::create_hard_link(dir / "first.csv", dir / "second.csv");
+    for (const char* args :
+         {"export -o first.csv names.nam", "export --xlsx -o first.csv names.nam"}) {
+        MeasuredRun run = probed(dir, "PADO_PROBE_FULL=first.csv", args);
+        EXPECT_EQ(run.status, 12) << args;
+        EXPECT_EQ(run.err, "pado-table: cannot write first.csv: No space left on device\n") << args;
+        EXPECT_EQ(readtext(dir / "second.csv"), old) << args;
+    }
+}
+
+// A file replaced by -o keeps its access list; an export ended before its
+// rename leaves a complete new file, which the next export of that name
+// removes, and nothing else of its own.
+TEST(TableProgramOnLinux, AReplacedOutputKeepsItsAccessListAndNoTemporaryFileStays) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    writetext(dir / "season.csv", "old\n");
+    auto accesslist = [&](const char* name) {
+        return measured(dir, std::string("getfacl --omit-header ") + name).out;
+    };
+    bool acl = measured(dir, "setfacl -m u:nobody:rw,g:nogroup:r season.csv").status == 0;
+    const std::string list = acl ? accesslist("season.csv") : "";
+    if (acl) {
+        EXPECT_NE(list.find("user:nobody:rw-"), std::string::npos) << list;
+        RunResult run = runtable(dir, {"export", "-o", "season.csv", samplenamefilename});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readtext(dir / "season.csv"), table);
+        EXPECT_EQ(accesslist("season.csv"), list);
+    } else {
+        std::printf("(the access list case needs setfacl, of Debian's acl, and a file system "
+                    "with access lists)\n");
+    }
+
+    writetext(dir / "season.csv", "old\n");
+    MeasuredRun killed =
+        probed(dir, "PADO_PROBE_KILL_AT_RENAME=season.csv", "export -o season.csv names.nam");
+    EXPECT_NE(killed.status, 0);
+    EXPECT_EQ(readtext(dir / "season.csv"), "old\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        if (entry.path().string().ends_with(".tmp"))
+            left.push_back(entry.path().string());
+    // Where the system makes unnamed files, it is the whole new text.
+    for (const std::string& path : left)
+        EXPECT_EQ(readtext(path), table) << path;
+    // One of a process still running is that process's own.
+    const std::string running = dir / ("season.csv." + std::to_string(getpid()) + ".tmp");
+    writetext(running, "mine");
+    writetext(dir / "other.csv.4194305.tmp", "another file's");
+    RunResult next = runtable(dir, {"export", "-o", "season.csv", samplenamefilename});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(readtext(dir / "season.csv"), table);
+    for (const std::string& path : left)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(readtext(running), "mine");
+    EXPECT_EQ(readtext(dir / "other.csv.4194305.tmp"), "another file's");
+    if (acl) {
+        EXPECT_EQ(accesslist("season.csv"), list);
+    }
+}
+
 // A first save where the directory takes no new file (its owner is another
 // user) cannot make pado.dta, and says so; nothing is written.
 TEST(TableProgramOnLinux, AFirstSaveWhereTheDirectoryTakesNoNewFileIsTold) {
@@ -3129,7 +3198,7 @@ TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
     // new one is left.
     writetext(dir / "season.csv", "old");
     MeasuredRun full =
-        probed(dir, "PADO_PROBE_FULL=season.csv.*.tmp", "export -o season.csv names.nam");
+        probed(dir, "PADO_PROBE_FULL=season.csv.*.tmp,#*", "export -o season.csv names.nam");
     EXPECT_EQ(full.status, 12);
     EXPECT_EQ(full.err, "pado-table: cannot write season.csv: No space left on device\n");
     EXPECT_EQ(readtext(dir / "season.csv"), "old");
