@@ -2717,9 +2717,16 @@ TEST(TableProgramOnLinux, AFirstSaveWhereTheDirectoryTakesNoNewFileIsTold) {
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     ASSERT_EQ(chown((dir / "gp.exe").c_str(), nobody, nobody), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
-    MeasuredRun run = measured(dir, "setpriv --reuid=" + std::to_string(nobody) +
-                                        " --regid=" + std::to_string(nobody) +
-                                        " --clear-groups $TABLE import names.nam edited.csv");
+    const std::string asnobody = "setpriv --reuid=" + std::to_string(nobody) +
+                                 " --regid=" + std::to_string(nobody) + " --clear-groups ";
+    // The dry run refuses it alike.
+    MeasuredRun dry = measured(dir, asnobody + "$TABLE import --dry-run names.nam edited.csv");
+    EXPECT_EQ(dry.status, 9) << dry.err;
+    EXPECT_EQ(dry.out, "");
+    EXPECT_TRUE(sameindir(
+        dry.err, "pado-table: cannot write DIR/pado.dta: the directory takes no new file\n", dir))
+        << dry.err;
+    MeasuredRun run = measured(dir, asnobody + "$TABLE import names.nam edited.csv");
     EXPECT_EQ(run.status, 9) << run.err;
     EXPECT_TRUE(sameindir(
         run.err, "pado-table: cannot write DIR/pado.dta: the directory takes no new file\n", dir))

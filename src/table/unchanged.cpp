@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The bytes of offset..offset+size of an open file; false when it is shorter.
@@ -76,6 +80,16 @@ bool gameunchanged(const TeamTable& table) {
            colours == newcolours && numbers == newnumbers;
 }
 
+// Whether the game's directory takes a new file, as a first save's pado.dta.
+// Windows keeps no such right on a directory that the save could see.
+bool directorytakesnewfile() {
+#ifdef _WIN32
+    return true;
+#else
+    return access(".", W_OK | X_OK) == 0;
+#endif
+}
+
 } // namespace
 
 SaveWrites savewrites(const TeamTable& table) {
@@ -115,5 +129,7 @@ SaveOutcome savecheck() {
     if (ExitCode result = opengameforsave(game, ranges))
         return refused("gp.exe", result);
     fileclose(game);
+    if (!settings.exists && !directorytakesnewfile())
+        return refused("pado.dta", exitsettingswrite);
     return outcome;
 }

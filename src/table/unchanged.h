@@ -26,7 +26,8 @@ SaveWrites savewrites(const TeamTable& table);
 bool savechangesnothing();
 
 // What a save (savefiles) would refuse before its first write, found without
-// writing anything: the settings file that cannot be made or written, the
+// writing anything: the settings file that cannot be made (the directory
+// takes no new file) or written, the
 // game that cannot be written (marked read-only, another size), each opened
 // as the save opens it, and a journal an earlier save left in the way. Called
 // with the save lock held, after the start's recovery, so a journal still
