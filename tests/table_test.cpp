@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "files/journal.h"
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
@@ -24,6 +25,8 @@
 #include <iconv.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
+#include <pty.h>
 #include <regex>
 #include <set>
 #include <sys/file.h>
@@ -1451,9 +1454,10 @@ TEST(TableProgram, DryRunListsEveryChangeAndWritesNothing) {
 }
 
 // Every file of the directory with its bytes and modification time.
-std::map<std::string, std::pair<std::vector<uint8_t>, std::filesystem::file_time_type>>
-snapshot(const TempDir& dir) {
-    std::map<std::string, std::pair<std::vector<uint8_t>, std::filesystem::file_time_type>> files;
+using Snapshot =
+    std::map<std::string, std::pair<std::vector<uint8_t>, std::filesystem::file_time_type>>;
+Snapshot snapshot(const TempDir& dir) {
+    Snapshot files;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
         files[entry.path().filename().string()] = {readbytes(entry.path().string()),
                                                    entry.last_write_time()};
@@ -1524,10 +1528,61 @@ TEST(TableProgram, AnImportThatChangesNothingWritesNothing) {
     }
 }
 
+// Every file under the directory, its subdirectories' too, by its path
+// there: a regular file's bytes and time, a symbolic link's target.
+Snapshot treesnapshot(const TempDir& dir) {
+    Snapshot files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path)) {
+        std::string name = std::filesystem::relative(entry.path(), dir.path).string();
+        if (entry.is_symlink()) {
+            std::string target = std::filesystem::read_symlink(entry.path()).string();
+            files[name] = {std::vector<uint8_t>(target.begin(), target.end()), {}};
+        } else if (entry.is_regular_file()) {
+            files[name] = {readbytes(entry.path().string()), entry.last_write_time()};
+        }
+    }
+    return files;
+}
+
+// The files whose bytes or time differ between two snapshots, or that one
+// of them lacks.
+std::set<std::string> changedfiles(const Snapshot& before, const Snapshot& after) {
+    std::set<std::string> changed;
+    for (const auto& [name, file] : before)
+        if (!after.contains(name) || after.at(name) != file)
+            changed.insert(name);
+    for (const auto& [name, file] : after)
+        if (!before.contains(name))
+            changed.insert(name);
+    return changed;
+}
+
+// The files a dry run's list says the import writes: each line beside the
+// changes of values is about the file it names first.
+std::set<std::string> listedfiles(const std::string& listing) {
+    std::set<std::string> listed;
+    for (const std::string& line : lines(listing)) {
+        if (line.starts_with("team ") || line == "no changes")
+            continue;
+        std::size_t first = std::string::npos;
+        std::string named;
+        for (const char* file : {"pado.dta", "gp.bak", "gp.exe"})
+            if (std::size_t at = line.find(file); at < first) {
+                first = at;
+                named = file;
+            }
+        EXPECT_FALSE(named.empty()) << line;
+        listed.insert(named);
+    }
+    return listed;
+}
+
 TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
     enum Setup { fresh, gamefrombackup, gamecopiedback, saved, savedwithoutbackup, savededited };
     const std::string tablesdiffer =
         "gp.exe: its tables differ from pado.dta; they would be written\n";
+    const std::string settingsrewritten =
+        "would write pado.dta with the bytes it holds (a save writes both files)\n";
     const struct {
         const char* name;
         Setup setup;
@@ -1535,8 +1590,8 @@ TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
     } cases[] = {
         {"no pado.dta", fresh, firstsavewrites},
         {"gp.exe moved back from gp.bak", gamefrombackup,
-         "would make gp.bak (the game as it is now)\n" + tablesdiffer},
-        {"gp.exe copied back from gp.bak", gamecopiedback, tablesdiffer},
+         settingsrewritten + "would make gp.bak (the game as it is now)\n" + tablesdiffer},
+        {"gp.exe copied back from gp.bak", gamecopiedback, settingsrewritten + tablesdiffer},
         {"saved by the editor", saved, "no changes\n"},
         {"saved, gp.bak removed", savedwithoutbackup, "no changes\n"},
         // Its change listed first, then both files.
@@ -1576,12 +1631,7 @@ TEST(TableProgram, DryRunNamesEveryFileTheImportWrites) {
         RunResult run = runtable(dir, {"import", samplenamefilename, "table.csv"});
         EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, c.listed == "no changes\n" ? c.listed : "") << c.name;
-        const auto after = snapshot(dir);
-        for (const char* file : {"pado.dta", "gp.bak", "gp.exe"}) {
-            bool changed = before.contains(file) != after.contains(file) ||
-                           (before.contains(file) && before.at(file) != after.at(file));
-            EXPECT_EQ(changed, c.listed.find(file) != std::string::npos) << c.name << ": " << file;
-        }
+        EXPECT_EQ(changedfiles(before, snapshot(dir)), listedfiles(dry.out)) << c.name;
         EXPECT_EQ(runtable(dir, {"import", "--dry-run", samplenamefilename, "table.csv"}).out,
                   "no changes\n")
             << c.name;
@@ -2127,6 +2177,66 @@ TEST(TableProgramOnLinux, ImportsFromStandardInput) {
     }
 }
 
+// A table typed on a terminal ends at the one Ctrl+D the hint asks for,
+// given at the start of a line, as a terminal ends any input.
+TEST(TableProgramOnLinux, OneEndOfInputEndsATableTypedOnATerminal) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string text = editedsheet(dir).text();
+    int terminal = -1;
+    std::fflush(nullptr);
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No echo: what is typed need not be read back.
+        termios modes{};
+        tcgetattr(0, &modes);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(0, TCSANOW, &modes);
+        if (chdir(dir.path.c_str()) != 0)
+            _exit(120);
+        execl(PADO_TABLE, PADO_TABLE, "import", "names.nam", "-", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    std::string shown;
+    // What the terminal shows, until want is among it or the program ends;
+    // false when neither comes within the deadline.
+    auto readuntil = [&](const std::string& want, int deadline_ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+        while (want.empty() || shown.find(want) == std::string::npos) {
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            end - std::chrono::steady_clock::now())
+                                            .count());
+            pollfd ready{terminal, POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, left) <= 0)
+                return false;
+            char buffer[4096];
+            ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                return want.empty();
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+    };
+    ASSERT_TRUE(readuntil("(end it with Ctrl+D)", 10000)) << shown;
+    for (const std::string& line : lines(text)) {
+        std::string typed = line + "\n";
+        ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
+    ASSERT_EQ(write(terminal, "\x04", 1), 1);
+    // The program ends, and the terminal with it, after the one Ctrl+D.
+    bool ended = readuntil("", 10000);
+    if (!ended) {
+        EXPECT_EQ(write(terminal, "\x04", 1), 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(ended) << "pado-table waited for a second Ctrl+D: " << shown;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(Sheet(runtable(dir, {"export", samplenamefilename}).out).at(4, "performance"), "700");
+}
+
 TEST(TableProgramOnLinux, ExportOutputGoesWhereARedirectionWould) {
     TempDir dir;
     makesamplegame(dir);
@@ -2527,6 +2637,75 @@ TEST(TableProgramOnLinux, AnOutputWrittenInPlaceIsWholeThroughShortWrites) {
     EXPECT_EQ(readtext(dir / "fromfifo"), table);
 }
 
+// An output written in place on a full disk keeps its old bytes: the room
+// for the new text is asked for before any is written.
+TEST(TableProgramOnLinux, AnOutputWrittenInPlaceOnAFullDiskKeepsItsOldBytes) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string old = std::string(5000, 'o') + "\n";
+    writetext(dir / "first.csv", old);
+    std::filesystem::create_hard_link(dir / "first.csv", dir / "second.csv");
+    for (const char* args :
+         {"export -o first.csv names.nam", "export --xlsx -o first.csv names.nam"}) {
+        MeasuredRun run = probed(dir, "PADO_PROBE_FULL=first.csv", args);
+        EXPECT_EQ(run.status, 12) << args;
+        EXPECT_EQ(run.err, "pado-table: cannot write first.csv: No space left on device\n") << args;
+        EXPECT_EQ(readtext(dir / "second.csv"), old) << args;
+    }
+}
+
+// A file replaced by -o keeps its access list; an export ended before its
+// rename leaves a complete new file, which the next export of that name
+// removes, and nothing else of its own.
+TEST(TableProgramOnLinux, AReplacedOutputKeepsItsAccessListAndNoTemporaryFileStays) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    writetext(dir / "season.csv", "old\n");
+    auto accesslist = [&](const char* name) {
+        return measured(dir, std::string("getfacl --omit-header ") + name).out;
+    };
+    bool acl = measured(dir, "setfacl -m u:nobody:rw,g:nogroup:r season.csv").status == 0;
+    const std::string list = acl ? accesslist("season.csv") : "";
+    if (acl) {
+        EXPECT_NE(list.find("user:nobody:rw-"), std::string::npos) << list;
+        RunResult run = runtable(dir, {"export", "-o", "season.csv", samplenamefilename});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readtext(dir / "season.csv"), table);
+        EXPECT_EQ(accesslist("season.csv"), list);
+    } else {
+        std::printf("(the access list case needs setfacl, of Debian's acl, and a file system "
+                    "with access lists)\n");
+    }
+
+    writetext(dir / "season.csv", "old\n");
+    MeasuredRun killed =
+        probed(dir, "PADO_PROBE_KILL_AT_RENAME=season.csv", "export -o season.csv names.nam");
+    EXPECT_NE(killed.status, 0);
+    EXPECT_EQ(readtext(dir / "season.csv"), "old\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        if (entry.path().string().ends_with(".tmp"))
+            left.push_back(entry.path().string());
+    // Where the system makes unnamed files, it is the whole new text.
+    for (const std::string& path : left)
+        EXPECT_EQ(readtext(path), table) << path;
+    // One of a process still running is that process's own.
+    const std::string running = dir / ("season.csv." + std::to_string(getpid()) + ".tmp");
+    writetext(running, "mine");
+    writetext(dir / "other.csv.4194305.tmp", "another file's");
+    RunResult next = runtable(dir, {"export", "-o", "season.csv", samplenamefilename});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(readtext(dir / "season.csv"), table);
+    for (const std::string& path : left)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(readtext(running), "mine");
+    EXPECT_EQ(readtext(dir / "other.csv.4194305.tmp"), "another file's");
+    if (acl) {
+        EXPECT_EQ(accesslist("season.csv"), list);
+    }
+}
+
 // A first save where the directory takes no new file (its owner is another
 // user) cannot make pado.dta, and says so; nothing is written.
 TEST(TableProgramOnLinux, AFirstSaveWhereTheDirectoryTakesNoNewFileIsTold) {
@@ -2538,9 +2717,16 @@ TEST(TableProgramOnLinux, AFirstSaveWhereTheDirectoryTakesNoNewFileIsTold) {
     const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
     ASSERT_EQ(chown((dir / "gp.exe").c_str(), nobody, nobody), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
-    MeasuredRun run = measured(dir, "setpriv --reuid=" + std::to_string(nobody) +
-                                        " --regid=" + std::to_string(nobody) +
-                                        " --clear-groups $TABLE import names.nam edited.csv");
+    const std::string asnobody = "setpriv --reuid=" + std::to_string(nobody) +
+                                 " --regid=" + std::to_string(nobody) + " --clear-groups ";
+    // The dry run refuses it alike.
+    MeasuredRun dry = measured(dir, asnobody + "$TABLE import --dry-run names.nam edited.csv");
+    EXPECT_EQ(dry.status, 9) << dry.err;
+    EXPECT_EQ(dry.out, "");
+    EXPECT_TRUE(sameindir(
+        dry.err, "pado-table: cannot write DIR/pado.dta: the directory takes no new file\n", dir))
+        << dry.err;
+    MeasuredRun run = measured(dir, asnobody + "$TABLE import names.nam edited.csv");
     EXPECT_EQ(run.status, 9) << run.err;
     EXPECT_TRUE(sameindir(
         run.err, "pado-table: cannot write DIR/pado.dta: the directory takes no new file\n", dir))
@@ -2707,6 +2893,93 @@ TEST(TableProgramOnLinux, ASaveWhileAnotherSaveHoldsTheLockIsBusy) {
 }
 
 // Memory that runs out is told, with code 13, and nothing is written.
+// A dry run ends as the import of the same table then ends, with the same
+// words, and names exactly the files that import changes (a rewrite with
+// the same bytes included, by its time); a refused import changes nothing.
+TEST(TableProgramOnLinux, TheDryRunEndsAsTheImportAndNamesWhatItChanges) {
+    enum Setup { none, foreignjournal, gamereadonly, settingsreadonly, locked };
+    // A journal whose game bytes no save of this directory wrote.
+    Journal foreign;
+    foreign.entries.push_back(
+        {JournalFile::game,
+         firstbuildsize,
+         firstbuildsize,
+         {{0, std::vector<uint8_t>(64, 0xEE), std::vector<uint8_t>(64, 0x11)}}});
+    foreign.entries.push_back({JournalFile::settings,
+                               -1,
+                               format130size,
+                               {{0, {}, std::vector<uint8_t>(format130size, 1)}}});
+    const std::string notfitting = "pado-table: pado.jnl does not fit these files; it is left "
+                                   "alone, and nothing is saved until it is removed\n";
+    const struct {
+        const char* name;
+        Setup setup;
+        // The edit: a column of a team, and its new value.
+        int team;
+        const char* column;
+        const char* value;
+        int status;
+        // What both print on standard error, DIR for the game's directory.
+        std::string err;
+    } cases[] = {
+        {"a change of the game's tables", none, 4, "performance", "700", 0, ""},
+        // Team 20 is not in the game's tables: gp.exe gets its own bytes.
+        {"a change of pado.dta alone", none, 19, "performance", "101", 0, ""},
+        {"two seats of one number", none, 1, "number1", "7", 11, ""},
+        {"a value out of range", none, 4, "performance", "100000", 10, ""},
+        {"a journal that does not fit", foreignjournal, 4, "performance", "700", 15,
+         notfitting + "pado-table: not saved: pado.jnl from an unfinished save is in the way\n"},
+        {"gp.exe marked read-only", gamereadonly, 4, "performance", "700", 1,
+         "pado-table: cannot write DIR/gp.exe: it is marked read-only\n"},
+        {"pado.dta marked read-only", settingsreadonly, 4, "performance", "700", 9,
+         "pado-table: cannot write DIR/pado.dta: it is marked read-only\n"},
+        {"another save running", locked, 4, "performance", "700", 14,
+         "pado-table: another save is in progress; try again when it has ended\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        ASSERT_EQ(editandsave(dir, "").status, 0) << c.name;
+        Sheet sheet(runtable(dir, {"export", samplenamefilename}).out);
+        sheet.at(c.team, c.column) = c.value;
+        writetext(dir / "table.csv", sheet.text());
+        if (c.setup == foreignjournal)
+            writebytes(dir / "pado.jnl", encodejournal(foreign));
+        using std::filesystem::perms;
+        const perms writable = perms::owner_write | perms::group_write | perms::others_write;
+        if (c.setup == gamereadonly || c.setup == settingsreadonly)
+            std::filesystem::permissions(dir / (c.setup == gamereadonly ? "gp.exe" : "pado.dta"),
+                                         writable, std::filesystem::perm_options::remove);
+        int held = c.setup == locked ? open((dir / "gp.exe").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (c.setup == locked) {
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        // Times well in the past, so a rewrite within the same second shows.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(24));
+        const Snapshot before = snapshot(dir);
+        MeasuredRun dry = measured(dir, "$TABLE import --dry-run names.nam table.csv");
+        EXPECT_TRUE(snapshot(dir) == before) << c.name;
+        MeasuredRun run = measured(dir, "$TABLE import names.nam table.csv");
+        if (held >= 0)
+            close(held);
+        EXPECT_EQ(dry.status, c.status) << c.name << ": " << dry.err;
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_EQ(dry.err, run.err) << c.name;
+        if (c.status != 10 && c.status != 11) {
+            EXPECT_TRUE(sameindir(run.err, c.err, dir)) << c.name << ": " << run.err;
+        }
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(changedfiles(before, snapshot(dir)), listedfiles(dry.out))
+            << c.name << ": " << dry.out;
+        if (c.status != 0) {
+            EXPECT_EQ(dry.out, "") << c.name;
+        }
+    }
+}
+
 TEST(TableProgramOnLinux, MemoryThatRunsOutIsTold) {
     TempDir dir;
     makesamplegame(dir);
@@ -2772,6 +3045,150 @@ TEST(TableProgramOnLinux, OnlyTheLockIsOpenAtExitAndStandardInputStaysOpen) {
 
 // Standard output that takes nothing (a full disk) is told, with code 12,
 // never taken for a written table.
+// The game's files, under any name, link or case, and the name file it
+// reads are never an export's output: refused, and every file stays as it
+// was, down to its time. A pado.jnl or gp.bak is not made either.
+TEST(TableProgramOnLinux, AnExportWritesNoneOfTheGamesFilesNorTheNameFile) {
+    TempDir dir;
+    makesamplegame(dir);
+    ASSERT_EQ(editandsave(dir, clickat(330, 50)).status, 0);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_hard_link(dir / "gp.exe", dir / "sub/game.copy");
+    std::filesystem::create_symlink("gp.bak", dir / "backup.csv");
+    std::filesystem::create_symlink("../pado.dta", dir / "sub/settings.csv");
+    std::filesystem::create_hard_link(dir / "names.nam", dir / "sub/names.csv");
+    std::filesystem::create_symlink(dir / "sub", dir / "game");
+    const std::string own = "it is one of the game's own files";
+    const std::string namefile = "it is the name file the table is read with";
+    const std::string workbook = ": an export is CSV or an .xlsx workbook, not ";
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{"-o", "gp.exe"}, own},
+        {{"-o", "GP.EXE"}, own},
+        {{"--output=gp.bak"}, own},
+        {{"-o", "Pado.Dta"}, own},
+        {{"--xlsx", "-o", "pado.dta"}, own},
+        // Not there now: made, it would be taken for a save's journal.
+        {{"-o", "pado.jnl"}, own},
+        {{"-o", "PADO.JNL"}, own},
+        {{"-o", "sub/../gp.exe"}, own},
+        {{"-o", dir / "gp.bak"}, own},
+        {{"-o", "game/../../" + std::filesystem::path(dir.path).filename().string() + "/gp.exe"},
+         own},
+        {{"-o", "sub/game.copy"}, own},
+        {{"-o", "backup.csv"}, own},
+        {{"-o", "sub/settings.csv"}, own},
+        {{"-o", "names.nam"}, namefile},
+        {{"-o", "./names.nam"}, namefile},
+        {{"-o", "sub/names.csv"}, namefile},
+        {{"-o", "season.ods"},
+         workbook + ".ods (name it season.xlsx: LibreOffice opens .xlsx too)"},
+        {{"-o", "sub/Season.XLS"},
+         workbook + ".xls (name it sub/Season.xlsx: LibreOffice opens .xlsx too)"},
+        {{"--xlsx", "-o", "season.ods"},
+         workbook + ".ods (name it season.xlsx: LibreOffice opens .xlsx too)"},
+    };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        if (!entry.is_symlink())
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(24));
+    const Snapshot before = treesnapshot(dir);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(samplenamefilename);
+        RunResult run = runtable(dir, args);
+        std::string output =
+            c.args.back().starts_with("--output=") ? c.args.back().substr(9) : c.args.back();
+        EXPECT_EQ(run.status, 12) << output;
+        EXPECT_EQ(run.out, "") << output;
+        std::string separator = c.reason.starts_with(":") ? "" : ": ";
+        EXPECT_EQ(run.err, "pado-table: cannot write " + output + separator + c.reason + "\n");
+    }
+    EXPECT_TRUE(treesnapshot(dir) == before);
+
+    // "-" is standard output, as for most programs; "./-" is a file.
+    for (const char* args : {"-o -", "--output=-", "-o-"}) {
+        MeasuredRun run = measured(dir, std::string("$TABLE export ") + args + " names.nam");
+        EXPECT_EQ(run.status, 0) << args << run.err;
+        EXPECT_EQ(run.out, table) << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "-"));
+    EXPECT_EQ(runtable(dir, {"export", "-o", "./-", samplenamefilename}).status, 0);
+    EXPECT_EQ(readtext(dir / "-"), table);
+}
+
+// The name file comes first, and is a name file: none of the game's own
+// files (the desktop start refuses them too) and no table.
+TEST(TableProgramOnLinux, TheNameFileIsNoneOfTheGamesFilesAndNoTable) {
+    TempDir dir;
+    makesamplegame(dir);
+    ASSERT_EQ(editandsave(dir, clickat(330, 50)).status, 0);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    writetext(dir / "season.csv", table);
+    writetext(dir / "short.csv", "team,name\n");
+    writetext(dir / "utf16.csv", "\xFF\xFEt\0e\0");
+    std::string archive = "PK\x03\x04";
+    archive += std::string(40, '\0');
+    writetext(dir / "season.xlsx", archive);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_hard_link(dir / "gp.exe", dir / "sub/game.nam");
+    std::filesystem::create_symlink("../pado.dta", dir / "sub/settings.nam");
+    const std::string usage = "usage: pado-table export [--bom | --xlsx] [-o FILE] NAMEFILE\n"
+                              "       pado-table import [--dry-run] NAMEFILE "
+                              "FILE.csv|FILE.xlsx|FILE.ods\n"
+                              "       pado-table --help | --version\n";
+    auto ownfile = [&](const std::string& name) {
+        return "pado-table: " + name +
+               " is one of the game's own files, not a name file (the file of team and driver "
+               "names, usually ending in .nam)\n" +
+               usage;
+    };
+    auto tablefile = [](const std::string& name) {
+        return "pado-table: " + name +
+               " looks like a table, not a name file: the name file comes first (pado-table "
+               "import NAMEFILE TABLE)\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"import", "gp.exe", "season.csv"}, ownfile("gp.exe")},
+        {{"import", "--dry-run", "GP.BAK", "season.csv"}, ownfile("GP.BAK")},
+        {{"export", "pado.dta"}, ownfile("pado.dta")},
+        {{"export", "pado.jnl"}, ownfile("pado.jnl")},
+        // Elsewhere by its name, as the desktop start refuses it.
+        {{"export", "sub/GP.exe"}, ownfile("sub/GP.exe")},
+        {{"import", "sub/game.nam", "season.csv"}, ownfile("sub/game.nam")},
+        {{"export", "sub/settings.nam"}, ownfile("sub/settings.nam")},
+        // The operands of an import swapped.
+        {{"import", "season.csv", samplenamefilename}, tablefile("season.csv")},
+        {{"import", "--dry-run", "season.xlsx", samplenamefilename}, tablefile("season.xlsx")},
+        {{"export", "short.csv"}, tablefile("short.csv")},
+        {{"export", "utf16.csv"}, tablefile("utf16.csv")},
+        // An import's order given to an export: the name file is not written.
+        {{"export", "-o", samplenamefilename, "season.csv"}, tablefile("season.csv")},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        if (!entry.is_symlink())
+            std::filesystem::last_write_time(entry.path(),
+                                             std::filesystem::file_time_type::clock::now() -
+                                                 std::chrono::hours(24));
+    const Snapshot before = treesnapshot(dir);
+    for (const auto& c : cases) {
+        RunResult run = runtable(dir, c.args);
+        EXPECT_EQ(run.status, 4) << c.args[1];
+        EXPECT_EQ(run.out, "") << c.args[1];
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_TRUE(treesnapshot(dir) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.jnl"));
+}
+
 TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
     TempDir dir;
     makesamplegame(dir);
@@ -2788,7 +3205,7 @@ TEST(TableProgramOnLinux, AnExportThatCannotBeWrittenIsTold) {
     // new one is left.
     writetext(dir / "season.csv", "old");
     MeasuredRun full =
-        probed(dir, "PADO_PROBE_FULL=season.csv.*.tmp", "export -o season.csv names.nam");
+        probed(dir, "PADO_PROBE_FULL=season.csv.*.tmp,#*", "export -o season.csv names.nam");
     EXPECT_EQ(full.status, 12);
     EXPECT_EQ(full.err, "pado-table: cannot write season.csv: No space left on device\n");
     EXPECT_EQ(readtext(dir / "season.csv"), "old");

@@ -13,6 +13,7 @@
 #include "core/exitcode.h"
 #include "core/teamtable.h"
 #include "files/fileio.h"
+#include "files/gamedirectory.h"
 #include "files/gametables.h"
 #include "files/journal.h"
 #include "files/namefile.h"
@@ -139,7 +140,8 @@ constexpr const char* helptext =
     "  pado-table import names.nam season.xlsx\n"
     "\n"
     "  export              write the table as CSV to standard output\n"
-    "    -o, --output=FILE write it to FILE instead (whole, or not at all)\n"
+    "    -o, --output=FILE write it to FILE instead (whole, or not at all; - is\n"
+    "                      standard output)\n"
     "    --bom             with a UTF-8 byte order mark and CRLF line ends, for Excel\n"
     "    --xlsx            as an Excel workbook (implied by -o NAME.xlsx)\n"
     "  import              apply FILE.csv (- for standard input), or an .xlsx or .ods\n"
@@ -220,6 +222,9 @@ bool parsecommand(const std::vector<std::string>& args, Command& command) {
             return false;
         }
     }
+    // "-o -" is standard output, as for most programs; "-o ./-" names a file.
+    if (command.output == "-")
+        command.output.clear();
     // A workbook by its name, as spreadsheets name them.
     std::string suffix =
         command.output.size() >= 5 ? command.output.substr(command.output.size() - 5) : "";
@@ -236,12 +241,6 @@ std::string pathtext(const std::filesystem::path& path) {
 }
 std::filesystem::path textpath(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string currentdirectory() {
-    std::error_code error;
-    std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? std::string(".") : pathtext(here);
 }
 
 std::string indirectory(const std::string& name) {
@@ -369,6 +368,63 @@ std::string namereason(const std::string& path) {
     return "a read failed";
 }
 
+// True when the file's first bytes are those of a table rather than a name
+// file: a workbook's archive, a byte order mark, or lines of text where a
+// name file's driver records hold the zero bytes that end their names.
+bool looksliketable(const std::string& path) {
+    // Never a FIFO or a device, which the load refuses in its own words.
+    std::FILE* file = fileopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char start[teamnamesoffset];
+    std::size_t got = std::fread(start, 1, sizeof start, file);
+    fileclose(file);
+    std::string bytes(start, got);
+    return bytes.starts_with("PK\x03\x04") || bytes.starts_with("\xEF\xBB\xBF") ||
+           bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+           (bytes.find('\0') == std::string::npos && bytes.find('\n') != std::string::npos);
+}
+
+// The files a command names, before anything is read or written: the name
+// file must be one, and an export writes neither the game's own files nor
+// the name file it reads, nor a workbook of a kind it does not make.
+ExitCode checkfilenames(const Command& command) {
+    const std::string& namepath = command.operands[0];
+    if (gamefilename(pathtext(textpath(namepath).filename())) || gamefileof(namepath, ".")) {
+        fail(namepath + " is one of the game's own files, not a name file (the file of team "
+                        "and driver names, usually ending in .nam)");
+        std::fputs(usagetext, stderr);
+        return exitusage;
+    }
+    if (looksliketable(namepath)) {
+        fail(namepath + " looks like a table, not a name file: the name file comes first "
+                        "(pado-table import NAMEFILE TABLE)");
+        return exitusage;
+    }
+    if (!command.exporting || command.output.empty())
+        return exitok;
+    const std::string& output = command.output;
+    std::string suffix = pathtext(textpath(output).extension());
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (suffix == ".ods" || suffix == ".xls") {
+        std::string stem = output.substr(0, output.size() - suffix.size());
+        fail("cannot write " + output + ": an export is CSV or an .xlsx workbook, not " + suffix +
+             " (name it " + stem + ".xlsx: LibreOffice opens .xlsx too)");
+        return exitoutput;
+    }
+    if (gamefileof(output, ".")) {
+        fail("cannot write " + output + ": it is one of the game's own files");
+        return exitoutput;
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(textpath(output), textpath(namepath), error)) {
+        fail("cannot write " + output + ": it is the name file the table is read with");
+        return exitoutput;
+    }
+    return exitok;
+}
+
 // The editor's start-up load: the table from pado.dta or gp.exe, then the
 // names, with what the editor prints on its console sent nowhere. A failure
 // is told in pado-table's words and gives the editor's exit status.
@@ -494,7 +550,10 @@ bool readcsvfile(const std::string& path, const std::string& shownname, std::str
     }
     std::vector<char> buffer(readbuffer);
     std::size_t got = 0;
-    while (bytes.size() <= largestcsv &&
+    // A read as large as this one goes to the system past the stream's
+    // buffer, even after the end was seen: on a terminal that would ask for
+    // a second end of input.
+    while (bytes.size() <= largestcsv && !std::feof(file) &&
            (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
         bytes.append(buffer.data(), got);
     bool failed = std::ferror(file);
@@ -541,6 +600,8 @@ std::string csvname(const Command& command) {
 
 // What a dry run tells of the files beside the changes of values: every file
 // the import would write, and why where the changes do not say it.
+// A save writes both files whenever it writes one, so one that holds
+// already what the save writes is listed too: its time would change.
 void listwrites(const TeamTable& loaded) {
     SaveWrites now = savewrites(teamtable);
     SaveWrites before = savewrites(loaded);
@@ -551,16 +612,33 @@ void listwrites(const TeamTable& loaded) {
                     "names than the name file's); it would be written\n");
     else if (now.settings)
         std::printf("would write pado.dta\n");
+    else
+        std::printf("would write pado.dta with the bytes it holds (a save writes both files)\n");
     if (now.backup)
         std::printf("would make gp.bak (the game as it is now)\n");
     if (!now.game)
-        return;
-    if (!before.game)
+        std::printf("would write gp.exe with the bytes it holds (a save writes both files)\n");
+    else if (!before.game)
         std::printf("would write gp.exe\n");
     else if (now.settingsmissing)
         std::printf("would write gp.exe's tables (a first save marks them)\n");
     else
         std::printf("gp.exe: its tables differ from pado.dta; they would be written\n");
+}
+
+// A save that wrote nothing, told in one line; the exit status.
+int refusedsave(const SaveOutcome& saved) {
+    if (saved.result == SaveResult::busy) {
+        fail("not saved: another save is in progress");
+        return exitbusy;
+    }
+    if (saved.result == SaveResult::journalleft) {
+        std::fprintf(stderr,
+                     "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
+        return exitjournal;
+    }
+    fail("cannot write " + indirectory(saved.failedfile) + ": " + writereason(saved.failedfile));
+    return saved.code;
 }
 
 int importcommand(const Command& command, const std::string& bytes) {
@@ -594,6 +672,11 @@ int importcommand(const Command& command, const std::string& bytes) {
         std::printf("no changes\n");
         return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
+    // A dry run refuses what the save would refuse before it writes, in
+    // the same words and with the same status.
+    if (SaveOutcome check = command.dryrun ? savecheck() : SaveOutcome();
+        check.result != SaveResult::saved)
+        return refusedsave(check);
     if (command.dryrun) {
         for (const std::string& change : changes)
             std::printf("%s\n", change.c_str());
@@ -601,20 +684,8 @@ int importcommand(const Command& command, const std::string& bytes) {
         return std::fflush(stdout) == 0 ? exitok : exitoutput;
     }
     SaveOutcome saved = savefiles();
-    if (saved.result == SaveResult::busy) {
-        fail("not saved: another save is in progress");
-        return exitbusy;
-    }
-    if (saved.result == SaveResult::journalleft) {
-        std::fprintf(stderr,
-                     "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
-        return exitjournal;
-    }
-    if (saved.result != SaveResult::saved) {
-        fail("cannot write " + indirectory(saved.failedfile) + ": " +
-             writereason(saved.failedfile));
-        return saved.code;
-    }
+    if (saved.result != SaveResult::saved)
+        return refusedsave(saved);
     if (saved.nobackup)
         std::fprintf(stderr, "pado-table: saved without a backup: cannot create gp.bak\n");
     if (saved.notcrashsafe)
@@ -638,6 +709,8 @@ int run(const std::vector<std::string>& args) {
         std::fputs(usagetext, stderr);
         return exitusage;
     }
+    if (ExitCode refused = checkfilenames(command))
+        return refused;
     // The input is read whole before the save lock is taken, so an input
     // that is slow to come (a terminal, a pipe, a FIFO) keeps no other
     // program from loading or saving meanwhile.

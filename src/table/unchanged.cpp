@@ -5,12 +5,17 @@
 #include "files/byteorder.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
+#include "files/journal.h"
 #include "files/settings.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -75,6 +80,16 @@ bool gameunchanged(const TeamTable& table) {
            colours == newcolours && numbers == newnumbers;
 }
 
+// Whether the game's directory takes a new file, as a first save's pado.dta.
+// Windows keeps no such right on a directory that the save could see.
+bool directorytakesnewfile() {
+#ifdef _WIN32
+    return true;
+#else
+    return access(".", W_OK | X_OK) == 0;
+#endif
+}
+
 } // namespace
 
 SaveWrites savewrites(const TeamTable& table) {
@@ -88,4 +103,33 @@ SaveWrites savewrites(const TeamTable& table) {
 bool savechangesnothing() {
     SaveWrites writes = savewrites(teamtable);
     return !writes.settings && !writes.game;
+}
+
+SaveOutcome savecheck() {
+    SaveOutcome outcome;
+    auto refused = [&](const char* file, ExitCode code) {
+        outcome.result = SaveResult::writefailed;
+        outcome.failedfile = file;
+        outcome.code = code;
+        return outcome;
+    };
+    // In the order the save makes them, so the first refusal is the same.
+    if (!settingswritable())
+        return refused("pado.dta", exitsettingswrite);
+    if (anyentry(journalname)) {
+        outcome.result = SaveResult::journalleft;
+        return outcome;
+    }
+    SettingsSave settings;
+    if (ExitCode result = opensettingsforsave(settings))
+        return refused("pado.dta", result);
+    fileclose(settings.file);
+    static GameRanges ranges;
+    std::FILE* game = nullptr;
+    if (ExitCode result = opengameforsave(game, ranges))
+        return refused("gp.exe", result);
+    fileclose(game);
+    if (!settings.exists && !directorytakesnewfile())
+        return refused("pado.dta", exitsettingswrite);
+    return outcome;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/teamtable.h"
+#include "files/save.h"
 
 // What a save of a table would write, against the files as they are now.
 struct SaveWrites {
@@ -23,3 +24,13 @@ SaveWrites savewrites(const TeamTable& table);
 // save writes already holds what the save would write there. False when
 // either differs, is missing, or cannot be read.
 bool savechangesnothing();
+
+// What a save (savefiles) would refuse before its first write, found without
+// writing anything: the settings file that cannot be made (the directory
+// takes no new file) or written, the
+// game that cannot be written (marked read-only, another size), each opened
+// as the save opens it, and a journal an earlier save left in the way. Called
+// with the save lock held, after the start's recovery, so a journal still
+// there is one the recovery left alone. The outcome savefiles would end
+// with, or saved when it would go on to write.
+SaveOutcome savecheck();

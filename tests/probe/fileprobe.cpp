@@ -9,7 +9,9 @@
 //   PADO_PROBE_SEEK_FAILS=NAME   every seek in a file named NAME fails
 //                                with EIO
 //   PADO_PROBE_FULL=NAME         every write to a file named NAME fails
-//                                with ENOSPC, as on a full disk
+//                                with ENOSPC, as on a full disk, and so
+//                                does every request for room in it
+//                                (posix_fallocate)
 //   PADO_PROBE_NEW_LIMIT=BYTES   every operator new of more than BYTES
 //                                throws std::bad_alloc, as when memory
 //                                runs out
@@ -23,6 +25,9 @@
 //                                interrupted by a signal (EINTR), every
 //                                other writes 7 bytes at most, as writes
 //                                to a pipe or a slow device may
+//   PADO_PROBE_KILL_AT_RENAME=NAME  the program is killed (SIGKILL) as it
+//                                renames a file to a name NAME, before
+//                                the rename
 //   PADO_PROBE_SYNCS=1           writes "probe: sync directory NAME" to
 //                                standard error for each directory put on
 //                                the disk with fsync ("/" for the root)
@@ -33,9 +38,12 @@
 //                                streams aside) and
 //                                "probe: standard input closed" when it is
 //
-// A NAME is a file's last path part, and may hold the shell's wildcards.
+// A NAME is a file's last path part, and may hold the shell's wildcards;
+// several are separated by commas. A file made without a name (O_TMPFILE)
+// is named as the system names it: "#" and a number, then " (deleted)".
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +72,25 @@ std::string openname(int descriptor) {
     return slash ? slash + 1 : target;
 }
 
-// Whether the environment variable variable names the file stream has open.
+// Whether the environment variable variable names the file a descriptor has open.
+bool namesdescriptor(const char* variable, int descriptor) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value)
+        return false;
+    std::string patterns = value;
+    std::string name = openname(descriptor);
+    for (std::size_t start = 0; start <= patterns.size();) {
+        std::size_t end = std::min(patterns.find(',', start), patterns.size());
+        std::string pattern = patterns.substr(start, end - start);
+        if (!pattern.empty() && fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool names(const char* variable, std::FILE* stream) {
-    const char* name = std::getenv(variable);
-    return name && *name && fnmatch(name, openname(fileno(stream)).c_str(), 0) == 0;
+    return namesdescriptor(variable, fileno(stream));
 }
 
 bool endsearly(std::FILE* stream) {
@@ -176,6 +199,10 @@ extern "C" ssize_t write(int descriptor, const void* buffer, size_t size) {
     using Write = ssize_t (*)(int, const void*, size_t);
     static Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
     static bool interrupted = false;
+    if (descriptor > 2 && namesdescriptor("PADO_PROBE_FULL", descriptor)) {
+        errno = ENOSPC;
+        return -1;
+    }
     const char* name = std::getenv("PADO_PROBE_SHORT");
     if (descriptor > 2 && name && *name && fnmatch(name, openname(descriptor).c_str(), 0) == 0) {
         if (!interrupted) {
@@ -188,6 +215,23 @@ extern "C" ssize_t write(int descriptor, const void* buffer, size_t size) {
     return real(descriptor, buffer, size);
 }
 
+// No room on a full disk; the error is the result, as posix_fallocate gives it.
+extern "C" int posix_fallocate(int descriptor, off_t offset, off_t length) {
+    using Allocate = int (*)(int, off_t, off_t);
+    static Allocate real = reinterpret_cast<Allocate>(dlsym(RTLD_NEXT, "posix_fallocate"));
+    if (namesdescriptor("PADO_PROBE_FULL", descriptor))
+        return ENOSPC;
+    return real(descriptor, offset, length);
+}
+
+extern "C" int posix_fallocate64(int descriptor, off64_t offset, off64_t length) {
+    using Allocate = int (*)(int, off64_t, off64_t);
+    static Allocate real = reinterpret_cast<Allocate>(dlsym(RTLD_NEXT, "posix_fallocate64"));
+    if (namesdescriptor("PADO_PROBE_FULL", descriptor))
+        return ENOSPC;
+    return real(descriptor, offset, length);
+}
+
 extern "C" int fsync(int descriptor) {
     using Sync = int (*)(int);
     static Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
@@ -197,6 +241,16 @@ extern "C" int fsync(int descriptor) {
         say("sync directory " + (name.empty() ? std::string("/") : name));
     }
     return real(descriptor);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    using Rename = int (*)(const char*, const char*);
+    static Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    const char* name = std::getenv("PADO_PROBE_KILL_AT_RENAME");
+    const char* slash = std::strrchr(to, '/');
+    if (name && *name && fnmatch(name, slash ? slash + 1 : to, 0) == 0)
+        raise(SIGKILL);
+    return real(from, to);
 }
 
 extern "C" int renameat2(int fromdir, const char* from, int todir, const char* to,
