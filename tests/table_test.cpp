@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -2288,6 +2289,38 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
     }
 }
 
+// The same table gives the same workbook at any time: its creation time is a
+// fixed one, or SOURCE_DATE_EPOCH's where a build or a script sets that.
+TEST(TableProgramOnLinux, WorkbookIsTheSameBytesAtAnyTime) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string fixed = "env -u SOURCE_DATE_EPOCH $TABLE export -o ";
+    MeasuredRun first = measured(dir, fixed + "first.xlsx names.nam");
+    if (first.err.find("built without workbooks") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libxlsxwriter";
+    ASSERT_EQ(first.status, 0) << first.err;
+    // The second export starts in a later second than the first ended in.
+    const std::time_t ended = std::time(nullptr);
+    while (std::time(nullptr) <= ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(measured(dir, fixed + "second.xlsx names.nam").status, 0);
+    EXPECT_TRUE(readbytes(dir / "first.xlsx") == readbytes(dir / "second.xlsx"));
+    ASSERT_EQ(
+        measured(dir, "SOURCE_DATE_EPOCH=1700000000 $TABLE export -o dated.xlsx names.nam").status,
+        0);
+    EXPECT_FALSE(readbytes(dir / "first.xlsx") == readbytes(dir / "dated.xlsx"));
+    if (std::filesystem::exists("/usr/bin/unzip")) {
+        auto created = [&](const std::string& name) {
+            const std::string core = measured(dir, "unzip -p " + name + " docProps/core.xml").out;
+            std::size_t at = core.find("<dcterms:created");
+            at = core.find('>', at);
+            return at == std::string::npos ? core : core.substr(at + 1, 20);
+        };
+        EXPECT_EQ(created("first.xlsx"), "1980-01-01T00:00:00Z");
+        EXPECT_EQ(created("dated.xlsx"), "2023-11-14T22:13:20Z");
+    }
+}
+
 // Every palette colour in a livery cell: filled with that colour, its number
 // in black or white by the fill's luma, reckoned here in floating point; and
 // a name's width counted in characters, not in UTF-8's bytes.
@@ -2987,8 +3020,8 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                    "\"team\"\n"},
         {"odslocked", "pado-table: bad.xlsx: it is an encrypted workbook (or an old .xls file): "
                       "save it without a password as .xlsx or .ods, or as CSV\n"},
-        // Paragraphs of a cell are its lines, and a line end in a value a space.
-        {"odslines", "bad.xlsx:teams!C2: performance of team 1: \"6 92\" is not a number\n"
+        // Paragraphs of a cell are its lines, and text is no number.
+        {"odslines", "bad.xlsx:teams!C2: performance of team 1: \"6\\n92\" is text, not a number\n"
                      "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was "
                      "684)\n"},
     };
@@ -3014,6 +3047,97 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     EXPECT_EQ(lastcolumn.err.find("lies past"), std::string::npos) << lastcolumn.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+}
+
+// A cell is what its spreadsheet stores, told the same from an .xlsx and an
+// .ods: a number (also a currency or a percentage, and a formula's computed
+// result) is its stored value; a truth value, a date, a time, an error
+// value, text and a formula whose result the file does not hold are no
+// number, each told with its cell and what it holds. An empty cell at a
+// row's end is a cell like any other.
+TEST(TableSpreadsheets, CellsAreWhatTheirSpreadsheetStores) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    makeworkbook(dir, "xlsx-truth", "probe.x", "edited.csv");
+    if (runtable(dir, {"import", samplenamefilename, "probe.x"}).err.find("built without") !=
+        std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libzip and expat";
+    const std::string uncomputed = "teams!L3: colour1 of team 2: =95+1 is a formula the "
+                                   "spreadsheet has not computed: open the file in Excel or "
+                                   "LibreOffice and save it\n";
+    const struct {
+        const char* cell;
+        std::string err; // empty for the intended change only
+        bool odstoo = true;
+    } cases[] = {
+        {"truth", "teams!F6: q1 of team 5: TRUE is a truth value, not a number\n"},
+        {"date", "teams!F6: q1 of team 5: 1900-01-05 is a date, not a number\n"},
+        {"time", "teams!F6: q1 of team 5: 10:30:00 is a time, not a number\n"},
+        {"error", "teams!F6: q1 of team 5: #DIV/0! is an error value, not a number\n"},
+        {"text", "teams!F6: q1 of team 5: \"22\" is text, not a number\n"},
+        {"uncomputed", uncomputed},
+        // Its stored 0 is no result: the workbook asks to be computed when opened.
+        {"fullcalc", uncomputed, false},
+        {"emptylast", "teams!AA4: colour16 of team 3: the cell is empty\n"},
+        {"currency", ""},
+        {"percentage", ""},
+        {"computed", ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::string format : {"xlsx", "ods"}) {
+            if (format == "ods" && !c.odstoo)
+                continue;
+            const std::string kind = format + "-" + c.cell;
+            makeworkbook(dir, kind, "cells.x", "edited.csv");
+            if (c.err.empty()) {
+                expectintendedchange(dir, "cells.x", kind, expected);
+                std::filesystem::remove(dir / "pado.dta");
+                std::filesystem::remove(dir / "gp.bak");
+                makesamplegame(dir);
+                continue;
+            }
+            RunResult run = runtable(dir, {"import", samplenamefilename, "cells.x"});
+            EXPECT_EQ(run.status, 10) << kind;
+            EXPECT_EQ(run.out, "") << kind;
+            EXPECT_EQ(run.err, "cells.x:" + c.err) << kind;
+            EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << kind;
+        }
+    }
+}
+
+// An .ods keeps its spaces as LibreOffice writes them: <text:s/> is a space,
+// <text:s text:c="N"/> N of them, <text:tab/> a tab, and a run of white
+// space in the text one space. The names that come out as the name file
+// has them give no warning.
+TEST(TableSpreadsheets, OdsTextKeepsItsSpaces) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    makeworkbook(dir, "odsspaces", "spaces.ods", "edited.csv");
+    if (runtable(dir, {"import", "--dry-run", samplenamefilename, "spaces.ods"})
+            .err.find("built without") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libzip and expat";
+    const std::string tail = "; names are not imported, they come from the name file\n";
+    expectintendedchange(dir, "spaces.ods", "odsspaces", expected,
+                         "spaces.ods:teams, row 2: warning: driver1 of team 1 is \"Dario   "
+                         "Calloway-Vex\" (driver number 7) but \"Dario Calloway-Vex\" in "
+                         "names.nam" +
+                             tail +
+                             "spaces.ods:teams, row 2: warning: driver2 of team 1 is "
+                             "\"Emeric\\tDunmore\" (driver number 4) but \"Emeric Dunmore\" in "
+                             "names.nam" +
+                             tail +
+                             "spaces.ods:teams, row 3: warning: driver2 of team 2 is \"Gildas  "
+                             "Quarrington\" (driver number 6) but \"Gildas Quarrington\" in "
+                             "names.nam" +
+                             tail);
 }
 
 // The export's workbook as tests/table_roundtrip.py prints what openpyxl

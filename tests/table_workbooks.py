@@ -37,6 +37,13 @@
               changed after its checksum was taken
   hugerepeat  an .ods of 20,000,000 repeated empty rows, then a value
   odstwice    TABLE.csv as an .ods, team 2's row repeated twice
+  odsspaces   TABLE.csv as an .ods whose names keep their spaces as
+              LibreOffice writes them: team 2's name with <text:s/> for
+              its space, its driver1 with two spaces in its text (one
+              space), its driver2 with " <text:s/>" (two); team 1's driver1
+              with <text:s text:c="3"/>, its driver2 with <text:tab/>
+  xlsx-CELL   TABLE.csv's .xlsx (sheet) with one cell of the kind CELL,
+  ods-CELL    or its .ods (ods); CELLS below names each kind's cell
 """
 import csv
 import io
@@ -57,8 +64,55 @@ def letters(column):
     return text
 
 
+# Cell styles 1..4: a date (Excel's format 14), a time of day (a code of
+# its own), a currency (a code with an escape, a quote and a bracket, none of
+# them a date) and a percentage (format 10).
+STYLES = (f'<styleSheet xmlns="{MAIN}"><numFmts count="2">'
+          '<numFmt numFmtId="164" formatCode="h:mm"/>'
+          '<numFmt numFmtId="165" formatCode="#,##0.00\\ &quot;d&quot;[$&#8364;-407]"/>'
+          '</numFmts><cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/>'
+          '<xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="10"/></cellXfs></styleSheet>')
+
+# The cell kinds of xlsx-CELL and ods-CELL: the column and team of the cell,
+# and the cell in each format ({ref} its reference). Those the import
+# refuses stand in cells the intended edit leaves alone; those it takes
+# hold the intended edit (performance of team 5 set to 700).
+CELLS = {
+    "truth": ("q1", 5, '<c r="{ref}" t="b"><v>1</v></c>',
+              '<table:table-cell office:value-type="boolean" office:boolean-value="true">'
+              "<text:p>TRUE</text:p></table:table-cell>"),
+    "date": ("q1", 5, '<c r="{ref}" s="1"><v>5</v></c>',
+             '<table:table-cell office:value-type="date" office:date-value="1900-01-05">'
+             "<text:p>05/01/00</text:p></table:table-cell>"),
+    "time": ("q1", 5, '<c r="{ref}" s="2"><v>0.4375</v></c>',
+             '<table:table-cell office:value-type="time" office:time-value="PT10H30M00S">'
+             "<text:p>10:30</text:p></table:table-cell>"),
+    "error": ("q1", 5, '<c r="{ref}" t="e"><f>1/0</f><v>#DIV/0!</v></c>',
+              '<table:table-cell table:formula="of:=1/0" office:value-type="string" '
+              'office:string-value="" calcext:value-type="error">'
+              "<text:p>#DIV/0!</text:p></table:table-cell>"),
+    "text": ("q1", 5, '<c r="{ref}" t="inlineStr"><is><t>22</t></is></c>',
+             '<table:table-cell office:value-type="string"><text:p>22</text:p>'
+             "</table:table-cell>"),
+    "uncomputed": ("colour1", 2, '<c r="{ref}"><f>95+1</f></c>',
+                   '<table:table-cell table:formula="of:=95+1"/>'),
+    # XlsxWriter's formula: 0 stored, the workbook asking to be computed.
+    "fullcalc": ("colour1", 2, '<c r="{ref}"><f>95+1</f><v>0</v></c>', None),
+    "emptylast": ("colour16", 3, "", "<table:table-cell/>"),
+    "currency": ("performance", 5, '<c r="{ref}" s="3"><v>700</v></c>',
+                 '<table:table-cell office:value-type="currency" office:currency="EUR" '
+                 'office:value="700"><text:p>700,00 \u20ac</text:p></table:table-cell>'),
+    "percentage": ("performance", 5, '<c r="{ref}" s="4"><v>700</v></c>',
+                   '<table:table-cell office:value-type="percentage" office:value="700">'
+                   "<text:p>70000%</text:p></table:table-cell>"),
+    "computed": ("performance", 5, '<c r="{ref}"><f>695+5</f><v>700</v></c>',
+                 '<table:table-cell table:formula="of:=695+5" office:value-type="float" '
+                 'office:value="700"><text:p>700</text:p></table:table-cell>'),
+}
+
+
 def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None,
-         compression=zipfile.ZIP_DEFLATED, target="worksheets/sheet1.xml"):
+         compression=zipfile.ZIP_DEFLATED, target="worksheets/sheet1.xml", styles=None):
     with zipfile.ZipFile(out, "w", compression) as z:
         z.writestr("[Content_Types].xml", "<Types/>")
         z.writestr("xl/workbook.xml", workbook or
@@ -68,6 +122,8 @@ def xlsx(out, cells_xml, shared=None, workbook=None, sheetsize=None,
                    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
                    'relationships"><Relationship Id="rId1" Type="worksheet" '
                    f'Target="{target}"/></Relationships>')
+        if styles is not None:
+            z.writestr("xl/styles.xml", styles)
         if shared is not None:
             z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{MAIN}">' +
                        "".join(f"<si><t>{escape(s)}</t></si>" for s in shared) + "</sst>")
@@ -83,17 +139,20 @@ def isnumber(text):
     return text.lstrip("-").isdigit()
 
 
-def sheet_xml(rows, references=True, formulas=False):
+def sheet_xml(rows, references=True, formulas=False, special=None):
     """Rows and cells with their references, or without, as some writers
     leave them out (each then follows the one before); numbers as they are,
-    or as formulas with the number as their cached value."""
+    or as formulas with the number as their cached value; special maps a
+    cell's (row, column) from 0 to its own XML."""
     xml = ""
     for r, row in enumerate(rows, 1):
         xml += f'<row r="{r}">' if references else "<row>"
         for c, value in enumerate(row):
             ref = (f' r="{r}"' if references == "digits" else
                    f' r="{letters(c)}{r}"' if references else "")
-            if isnumber(value) and formulas:
+            if special and (r - 1, c) in special:
+                xml += special[(r - 1, c)].format(ref=f"{letters(c)}{r}")
+            elif isnumber(value) and formulas:
                 xml += f'<c{ref}><f>{value}*1</f><v>{value}</v></c>'
             elif isnumber(value):
                 xml += f'<c{ref}><v>{value}</v></c>'
@@ -106,16 +165,19 @@ def sheet_xml(rows, references=True, formulas=False):
     return xml
 
 
-def ods(out, rows, before="", mimetype=True, manifest=None, twice=None):
+def ods(out, rows, before="", mimetype=True, manifest=None, twice=None, special=None):
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-          'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
+          'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+          'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"')
     body = ""
     for r, row in enumerate(rows):
         body += ('<table:table-row table:number-rows-repeated="2">' if r == twice
                  else "<table:table-row>")
-        for value in row:
-            if isnumber(value):
+        for c, value in enumerate(row):
+            if special and (r, c) in special:
+                body += special[(r, c)]
+            elif isnumber(value):
                 body += (f'<table:table-cell office:value-type="float" office:value="{value}">'
                          f"<text:p>{value}</text:p></table:table-cell>")
             else:
@@ -215,6 +277,38 @@ def main():
         open(out, "wb").write(data)
     elif kind == "odstwice":
         ods(out, rows, twice=2)
+    elif kind == "odsspaces":
+        name = rows[0].index("name")
+        driver1, driver2 = rows[0].index("driver1"), rows[0].index("driver2")
+
+        def cell(text):
+            return (f'<table:table-cell office:value-type="string"><text:p>{text}</text:p>'
+                    "</table:table-cell>")
+        special = {
+            (2, name): cell(escape(rows[2][name]).replace(" ", "<text:s/>")),
+            (2, driver1): cell(escape(rows[2][driver1]).replace(" ", "  ")),
+            (2, driver2): cell(escape(rows[2][driver2]).replace(" ", " <text:s/>")),
+            (1, driver1): cell(escape(rows[1][driver1]).replace(" ", '<text:s text:c="3"/>')),
+            (1, driver2): cell(escape(rows[1][driver2]).replace(" ", "<text:tab/>")),
+        }
+        ods(out, rows, special=special)
+    elif kind.split("-")[0] in ("xlsx", "ods") and kind.split("-", 1)[1] in CELLS:
+        form, which = kind.split("-", 1)
+        column, team, xlsxcell, odscell = CELLS[which]
+        where = (team, rows[0].index(column))
+        if which == "emptylast":
+            # Cleared: the row ends a cell early, as spreadsheets write it.
+            rows[team] = rows[team][:-1]
+        if form == "xlsx":
+            workbook = None
+            if which == "fullcalc":
+                workbook = (f'<workbook xmlns="{MAIN}" xmlns:r="{RELS}"><sheets>'
+                            '<sheet name="teams" sheetId="1" r:id="rId1"/></sheets>'
+                            '<calcPr calcId="124519" fullCalcOnLoad="1"/></workbook>')
+            xlsx(out, sheet_xml(rows, special={where: xlsxcell}), workbook=workbook,
+                 styles=STYLES)
+        else:
+            ods(out, rows, special={where: odscell})
     elif kind == "hugerepeat":
         # More empty rows than any sheet has (2^24), then a value.
         ods(out, [["x"]], before='<table:table-row table:number-rows-repeated="20000000">'
