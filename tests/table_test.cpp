@@ -3109,6 +3109,56 @@ TEST(TableSpreadsheets, CellsAreWhatTheirSpreadsheetStores) {
     }
 }
 
+// Workbooks of at most 1 MiB that name far more than they hold: cells
+// repeated past any table, one large text repeated or named by many cells,
+// a part at its bound, one long attribute, elements nested without end.
+// Each is read or refused within 64 MB, the cells past any table counted
+// and each text kept once.
+TEST(TableSpreadsheets, HostileWorkbooksAreReadWithinBounds) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    makeworkbook(dir, "repeatcell", "probe.x");
+    if (runtable(dir, {"import", samplenamefilename, "probe.x"}).err.find("built without") !=
+        std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libzip and expat";
+    const std::string past = "its first sheet holds more than 4 MiB of text, more than any "
+                             "team table\n";
+    const struct {
+        const char* kind;
+        int status;
+        std::string err; // its first line
+    } cases[] = {
+        {"repeatcell", 10, "pado-table: hostile.x: cell BM1 lies past any team table\n"},
+        // 640,000 cells of "1" in 9,999 rows: each row's faults, 50 of them told.
+        {"repeatfill", 10, "hostile.x:teams!AB2: \"1\" stands past the header's last column AA\n"},
+        {"repeatbig", 10, "pado-table: hostile.x: " + past},
+        {"manyspaces", 10, "pado-table: hostile.x: " + past},
+        {"sharedbig", 10, "pado-table: hostile.x: " + past},
+        {"sharedmany", 10, "hostile.x:teams, row 1: column \"team\" given twice\n"},
+        {"sharedempty", 10, "pado-table: hostile.x: its first sheet \"teams\" is empty\n"},
+        {"bigattribute", 10,
+         "pado-table: hostile.x: its part xl/worksheets/sheet1.xml holds an attribute of more "
+         "than 64 KiB, more than any spreadsheet's\n"},
+        {"deepnesting", 10,
+         "pado-table: hostile.x: its part xl/worksheets/sheet1.xml nests its elements deeper "
+         "than any spreadsheet does\n"},
+        {"bigpart", 0, ""},
+    };
+    for (const auto& c : cases) {
+        makeworkbook(dir, c.kind, "hostile.x", "table.csv");
+        ASSERT_LE(std::filesystem::file_size(dir / "hostile.x"), 1024u * 1024u) << c.kind;
+        MeasuredRun run = measured(dir, "$TABLE import --dry-run names.nam hostile.x");
+        EXPECT_EQ(run.status, c.status) << c.kind << ": " << run.err;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.err) << c.kind;
+        if (!sanitized) {
+            EXPECT_LT(run.peak_kb, 64 * 1024) << c.kind;
+        }
+    }
+}
+
 // An .ods keeps its spaces as LibreOffice writes them: <text:s/> is a space,
 // <text:s text:c="N"/> N of them, <text:tab/> a tab, and a run of white
 // space in the text one space. The names that come out as the name file

@@ -42,6 +42,22 @@
               its space, its driver1 with two spaces in its text (one
               space), its driver2 with " <text:s/>" (two); team 1's driver1
               with <text:s text:c="3"/>, its driver2 with <text:tab/>
+  repeatcell  an .ods of 505 bytes: one cell repeated in 1,048,576 rows
+              of 16,384 columns
+  repeatfill  an .ods of TABLE.csv's header, then a row of 64 cells of
+              "1" repeated to the last row read (640,000 cells)
+  repeatbig   an .ods of one 8 MiB cell repeated in 60 rows of 10 columns
+  manyspaces  an .ods of one cell of <text:s text:c="4000000000"/>
+  sharedbig   an .xlsx of one 8 MiB shared string named by 100 cells
+  sharedmany  an .xlsx of one shared string named by 400,000 cells
+  sharedhuge  an .xlsx of 200 different 15 MiB shared strings, each named
+              by a cell, packed with bzip2 (3 GiB in about 60 KB)
+  sharedempty an .xlsx of 1,000,000 empty shared strings, its one cell
+              naming the last
+  bigpart     TABLE.csv's .xlsx, its sheet part padded to 16 MiB, the
+              largest read
+  bigattribute an .xlsx whose one cell's type is 16 MiB long
+  deepnesting an .xlsx whose sheet nests 3,000,000 elements
   xlsx-CELL   TABLE.csv's .xlsx (sheet) with one cell of the kind CELL,
   ods-CELL    or its .ods (ods); CELLS below names each kind's cell
 """
@@ -165,7 +181,8 @@ def sheet_xml(rows, references=True, formulas=False, special=None):
     return xml
 
 
-def ods(out, rows, before="", mimetype=True, manifest=None, twice=None, special=None):
+def ods(out, rows, before="", mimetype=True, manifest=None, twice=None, special=None,
+        after=""):
     ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
           'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
@@ -187,7 +204,7 @@ def ods(out, rows, before="", mimetype=True, manifest=None, twice=None, special=
                 body += (f'<table:table-cell office:value-type="string">{paragraphs}'
                          "</table:table-cell>")
         body += '<table:table-cell table:number-columns-repeated="1000"/></table:table-row>'
-    body = before + body
+    body = before + body + after
     body += ('<table:table-row table:number-rows-repeated="1048000">'
              '<table:table-cell table:number-columns-repeated="1024"/></table:table-row>')
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
@@ -292,6 +309,51 @@ def main():
             (1, driver2): cell(escape(rows[1][driver2]).replace(" ", "<text:tab/>")),
         }
         ods(out, rows, special=special)
+    elif kind == "repeatcell":
+        ods(out, [], before='<table:table-row table:number-rows-repeated="1048576">'
+            '<table:table-cell table:number-columns-repeated="16384" '
+            'office:value-type="float" office:value="1"/></table:table-row>')
+    elif kind == "repeatfill":
+        fill = ('<table:table-row table:number-rows-repeated="9999"><table:table-cell '
+                'table:number-columns-repeated="64" office:value-type="float" '
+                'office:value="1"/></table:table-row>')
+        ods(out, rows[:1], after=fill)
+    elif kind == "repeatbig":
+        ods(out, [], before='<table:table-row table:number-rows-repeated="60">'
+            '<table:table-cell table:number-columns-repeated="10" office:value-type="string">'
+            f'<text:p>{"x" * (8 * 1024 * 1024)}</text:p></table:table-cell></table:table-row>')
+    elif kind == "manyspaces":
+        ods(out, [], before='<table:table-row><table:table-cell office:value-type="string">'
+            '<text:p>x<text:s text:c="4000000000"/>y</text:p></table:table-cell></table:table-row>')
+    elif kind == "sharedbig":
+        cells = "".join(f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>'
+                        for r in range(1, 101))
+        xlsx(out, cells, shared=["x" * (8 * 1024 * 1024)])
+    elif kind == "sharedmany":
+        cells = "".join(f'<row r="{r}">' + "".join(f'<c r="{letters(c)}{r}" t="s"><v>0</v></c>'
+                                                   for c in range(40)) + "</row>"
+                        for r in range(1, 10001))
+        xlsx(out, cells, shared=["team"])
+    elif kind == "sharedempty":
+        xlsx(out, '<row r="1"><c r="A1" t="s"><v>999999</v></c></row>', shared=[""] * 1000000)
+    elif kind == "sharedhuge":
+        cells = "".join(f'<row r="{r}"><c r="A{r}" t="s"><v>{r - 1}</v></c></row>'
+                        for r in range(1, 201))
+        xlsx(out, cells, compression=zipfile.ZIP_BZIP2)
+        # The strings written as they are packed: 3 GiB is never held whole.
+        with zipfile.ZipFile(out, "a", zipfile.ZIP_BZIP2) as z:
+            with z.open("xl/sharedStrings.xml", "w", force_zip64=True) as part:
+                part.write(f'<sst xmlns="{MAIN}">'.encode())
+                text = b"x" * (15 * 1024 * 1024)
+                for i in range(200):
+                    part.write(f"<si><t>{i}".encode() + text + b"</t></si>")
+                part.write(b"</sst>")
+    elif kind == "bigattribute":
+        xlsx(out, f'<row r="1"><c r="A1" t="{"s" * (16 * 1024 * 1024 - 300)}"><v>0</v></c></row>')
+    elif kind == "deepnesting":
+        xlsx(out, "<row>" * 3000000)
+    elif kind == "bigpart":
+        xlsx(out, sheet_xml(rows), sheetsize=16 * 1024 * 1024)
     elif kind.split("-")[0] in ("xlsx", "ods") and kind.split("-", 1)[1] in CELLS:
         form, which = kind.split("-", 1)
         column, team, xlsxcell, odscell = CELLS[which]

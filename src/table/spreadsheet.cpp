@@ -71,10 +71,30 @@ struct XmlHandlers {
     std::function<void(std::string_view)> end;
     std::function<void(std::string_view)> text;
     std::string stopped;
+    // The parse, while it runs, its part's name and how deep its elements nest.
+    XML_Parser parser = nullptr;
+    std::string part;
+    std::size_t depth = 0;
 };
 
-// Parses one part as it is unpacked, never past largestpart bytes, handing
-// elements and text to the handlers. False with problem for a part that
+// Elements nest no deeper than this in any spreadsheet's part; each level
+// costs the parser memory of its own.
+constexpr std::size_t deepestnesting = 256;
+
+// The stopped parse ends at once, so nothing past the problem is parsed.
+void stopif(XmlHandlers* h) {
+    if (!h->stopped.empty())
+        XML_StopParser(h->parser, XML_FALSE);
+}
+
+// An attribute value longer than this is no spreadsheet's: those pado-table
+// reads are numbers, names and formulas of a few hundred bytes.
+constexpr std::size_t longestattribute = 64 * 1024;
+
+// Parses one part, read whole (never past largestpart bytes) into the
+// parser's own buffer and then parsed in one pass, so that its bytes are
+// held once and scanned once however long a single tag or text is. The
+// elements and text go to the handlers. False with problem for a part that
 // cannot be read or is over its bound, XML that is not well formed, or a
 // stop a handler asked for; a part that is not there is false with problem
 // empty.
@@ -99,63 +119,76 @@ bool parsepart(Archive& archive, const std::string& name, XmlHandlers& handlers,
         return false;
     }
     XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
-    if (!parser) {
+    // The size the archive claims is a hint only; the bound holds whatever
+    // it says. The buffer is as large as the bound, and only the pages
+    // written to cost memory.
+    auto* buffer =
+        parser ? static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(largestpart + 1)))
+               : nullptr;
+    if (!buffer) {
         zip_fclose(file);
+        if (parser)
+            XML_ParserFree(parser);
         problem = "out of memory";
         return false;
     }
+    std::size_t unpacked = 0;
+    zip_int64_t got = 0;
+    while (unpacked <= largestpart &&
+           (got = zip_fread(file, buffer + unpacked, largestpart + 1 - unpacked)) > 0)
+        unpacked += static_cast<std::size_t>(got);
+    std::string failure = got < 0 ? zip_file_strerror(file) : "";
+    zip_fclose(file);
+    if (unpacked > largestpart)
+        problem = "its part " + name + " unpacks to more than 16 MiB, more than any team table";
+    else if (!failure.empty())
+        problem = "its part " + name + " cannot be read (" + failure + ")";
+    if (!problem.empty()) {
+        XML_ParserFree(parser);
+        return false;
+    }
+
+    handlers.parser = parser;
+    handlers.part = name;
+    handlers.depth = 0;
     XML_SetUserData(parser, &handlers);
     XML_SetElementHandler(
         parser,
         [](void* data, const XML_Char* element, const XML_Char** attributes) {
             auto* h = static_cast<XmlHandlers*>(data);
+            if (++h->depth > deepestnesting && h->stopped.empty())
+                h->stopped =
+                    "its part " + h->part + " nests its elements deeper than any spreadsheet does";
+            for (int i = 0; attributes[i] && h->stopped.empty(); i += 2)
+                if (std::strlen(attributes[i + 1]) > longestattribute)
+                    h->stopped = "its part " + h->part + " holds an attribute of more than 64 " +
+                                 "KiB, more than any spreadsheet's";
             if (h->start && h->stopped.empty())
                 h->start(localname(element), attributes);
+            stopif(h);
         },
         [](void* data, const XML_Char* element) {
             auto* h = static_cast<XmlHandlers*>(data);
+            --h->depth;
             if (h->end && h->stopped.empty())
                 h->end(localname(element));
+            stopif(h);
         });
     XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
         auto* h = static_cast<XmlHandlers*>(data);
         if (h->text && h->stopped.empty())
             h->text(std::string_view(text, static_cast<std::size_t>(length)));
+        stopif(h);
     });
-    // The size the archive claims is a hint only; the bound holds whatever it says.
-    char buffer[65536];
-    std::size_t unpacked = 0;
-    zip_int64_t got = 0;
-    bool parsed = true;
-    while (parsed && handlers.stopped.empty() && unpacked <= largestpart &&
-           (got = zip_fread(file, buffer, sizeof buffer)) > 0) {
-        unpacked += static_cast<std::size_t>(got);
-        parsed = XML_Parse(parser, buffer, static_cast<int>(got), XML_FALSE) == XML_STATUS_OK;
-    }
-    // XML that breaks off may be a part the archive damaged: its checksum,
-    // found at its end, is the likelier cause to tell.
-    while (!parsed && got > 0 && unpacked <= largestpart &&
-           (got = zip_fread(file, buffer, sizeof buffer)) > 0)
-        unpacked += static_cast<std::size_t>(got);
-    std::string failure = got < 0 ? zip_file_strerror(file) : "";
-    zip_fclose(file);
-    if (!parsed && handlers.stopped.empty() && failure.empty() && unpacked <= largestpart)
+    bool parsed = XML_ParseBuffer(parser, static_cast<int>(unpacked), XML_TRUE) == XML_STATUS_OK;
+    if (!handlers.stopped.empty())
+        problem = handlers.stopped;
+    else if (!parsed)
         problem = "its part " + name + " is no well-formed XML (line " +
                   std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
                   XML_ErrorString(XML_GetErrorCode(parser)) + ")";
-    else if (!handlers.stopped.empty())
-        problem = handlers.stopped;
-    else if (unpacked > largestpart)
-        problem = "its part " + name + " unpacks to more than 16 MiB, more than any team table";
-    else if (!failure.empty())
-        problem = "its part " + name + " cannot be read (" + failure + ")";
-    else if (XML_Parse(parser, buffer, 0, XML_TRUE) != XML_STATUS_OK)
-        problem = "its part " + name + " is no well-formed XML (line " +
-                  std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
-                  XML_ErrorString(XML_GetErrorCode(parser)) + ")";
-    else if (!handlers.stopped.empty())
-        problem = handlers.stopped;
     XML_ParserFree(parser);
+    handlers.parser = nullptr;
     return problem.empty();
 }
 
@@ -204,10 +237,14 @@ struct SheetBuilder {
         }
         if (keptrows == rows && keptcolumns == columns)
             return true;
-        problem = "cell " +
-                  (keptrows < rows && keptcolumns > 0 ? cellname(row + keptrows, column)
-                                                      : cellname(row, column + keptcolumns)) +
-                  " lies past any team table";
+        // The first cell past the bounds in reading order: along the row
+        // before the rows below.
+        std::size_t pastrow = row, pastcolumn = column;
+        if (keptrows && keptcolumns && keptcolumns < columns)
+            pastcolumn += keptcolumns;
+        else if (keptrows && keptcolumns)
+            pastrow += keptrows;
+        problem = "cell " + cellname(pastrow, pastcolumn) + " lies past any team table";
         return false;
     }
 };
@@ -854,14 +891,19 @@ bool readspreadsheet(std::string_view bytes, SheetRows& sheet, std::string& prob
         problem = "it is a ZIP archive, but no workbook (.xlsx) or OpenDocument spreadsheet (.ods)";
     // The text the cells show, each counted in every cell it stands in.
     std::size_t shown = 0;
-    for (const std::vector<SheetCell>& cells : sheet.rows)
-        for (const SheetCell& cell : cells)
+    bool holds = false;
+    for (const std::vector<SheetCell>& cells : sheet.rows) {
+        for (const SheetCell& cell : cells) {
             shown += cell.size;
+            holds = holds || cell.kind != CellKind::empty;
+        }
+    }
     if (read && shown > sheettext) {
         problem = toomuchtext;
         return false;
     }
-    if (read && sheet.rows.empty()) {
+    if (read && !holds) {
+        sheet.rows.clear();
         problem = "its first sheet" +
                   (sheet.sheetname.empty() ? "" : " \"" + sheet.sheetname + "\"") + " is empty";
         return false;

@@ -50,11 +50,12 @@ constexpr std::size_t sheetrows = 10000;
 // text repeated in many cells counted in each): far more than any team table.
 constexpr std::size_t sheettext = 4 * 1024 * 1024;
 
-// Reads the first sheet, its parts parsed as they are unpacked, within the
-// bounds above whatever the file's repetitions and shared strings name.
+// Reads the first sheet within the bounds above, whatever the file's
+// repetitions and shared strings name.
 // Cells are told by what they hold (see SheetCell). False with problem for
 // what cannot be read: a damaged archive, one that is no spreadsheet, an
-// encrypted one, a part or a sheet's text over its bound, a shared string
+// encrypted one, a part or a sheet's text over its bound, elements nested
+// deeper than any spreadsheet's, a shared string
 // that does not exist, a value in a cell past the bounds above.
 bool readspreadsheet(std::string_view bytes, SheetRows& sheet, std::string& problem);
 
