@@ -765,7 +765,10 @@ bool readods(Archive& archive, SheetRows& sheet, std::string& problem) {
                 value = equals == written.npos ? "=" + std::string(written)
                                                : std::string(written.substr(equals));
             } else {
+                // Text is its paragraphs; a writer may give it as an
+                // attribute alone.
                 kind = CellKind::text;
+                value = stored("string-value");
             }
             text.clear();
             paragraphs = 0;
@@ -812,7 +815,8 @@ bool readods(Archive& archive, SheetRows& sheet, std::string& problem) {
             incell = false;
             SheetCell cell;
             cell.kind = kind;
-            const std::string& shown = kind == CellKind::text || kind == CellKind::error ||
+            const std::string& shown = (kind == CellKind::text && !text.empty()) ||
+                                               kind == CellKind::error ||
                                                (kind != CellKind::formula && value.empty())
                                            ? text
                                            : value;
