@@ -2999,7 +2999,7 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                     "column \"team\"\n"},
         {"pastrow", "pado-table: bad.xlsx: cell A10001 lies past any team table\n"},
         // A row repeated holds its cells in each of its rows.
-        {"odstwice", "bad.xlsx:teams, row 4: team 2 given twice (first on line 3)\n"
+        {"odstwice", "bad.xlsx:teams!A4: team 2 given twice (first on row 3)\n"
                      "bad.xlsx:teams!C7: performance of team 5: 1000 is outside 100..999 (it was "
                      "684)\n"},
         {"pastcolumn", "pado-table: bad.xlsx: cell BM1 lies past any team table\n"},

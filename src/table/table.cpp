@@ -496,19 +496,25 @@ void Importer::row(const CsvRecord& record) {
             teamfield);
         return;
     }
+    // A sheet's fault of the team names the team's cell, and its row.
+    const int teamcell = sheet ? teamfield : -1;
     if (!teamnumber(teamtext)) {
-        add(line, "team " + showfield(teamtext) + " is not a number");
+        add(line, "team " + showfield(teamtext) + " is not a number", teamcell);
         return;
     }
     if (number < 1 || number > teamcount) {
-        add(line, "team " + showvalue(trimmed(teamtext)) + " is not one of 1.." +
-                      std::to_string(teamcount));
+        add(line,
+            "team " + showvalue(trimmed(teamtext)) + " is not one of 1.." +
+                std::to_string(teamcount),
+            teamcell);
         return;
     }
     const int index = static_cast<int>(number - 1);
     if (outcome.teamline[index]) {
-        add(line, "team " + std::to_string(number) + " given twice (first on line " +
-                      std::to_string(outcome.teamline[index]) + ")");
+        add(line,
+            "team " + std::to_string(number) + " given twice (first on " +
+                (sheet ? "row " : "line ") + std::to_string(outcome.teamline[index]) + ")",
+            teamcell);
         return;
     }
     outcome.teamline[index] = line;
