@@ -3083,6 +3083,12 @@ TEST(TableSpreadsheets, CellsAreWhatTheirSpreadsheetStores) {
         // Its stored 0 is no result: the workbook asks to be computed when opened.
         {"fullcalc", uncomputed, false},
         {"emptylast", "teams!AA4: colour16 of team 3: the cell is empty\n"},
+        {"leapday", "teams!F6: q1 of team 5: 1900-02-29 is a date, not a number\n", false},
+        {"march", "teams!F6: q1 of team 5: 1900-03-01 is a date, not a number\n", false},
+        {"datetime", "teams!F6: q1 of team 5: 1900-01-05 12:00:00 is a date, not a number\n",
+         false},
+        {"elapsed", "teams!F6: q1 of team 5: 36:00:00 is a time, not a number\n", false},
+        {"scientific", "", false},
         {"currency", ""},
         {"percentage", ""},
         {"computed", ""},

@@ -80,14 +80,18 @@ def letters(column):
     return text
 
 
-# Cell styles 1..4: a date (Excel's format 14), a time of day (a code of
+# Cell styles 1..7: a date (Excel's format 14), a time of day (a code of
 # its own), a currency (a code with an escape, a quote and a bracket, none of
-# them a date) and a percentage (format 10).
-STYLES = (f'<styleSheet xmlns="{MAIN}"><numFmts count="2">'
+# them a date), a percentage (format 10), an elapsed time, a number in
+# scientific notation (its E no era) and a date with its time (format 22).
+STYLES = (f'<styleSheet xmlns="{MAIN}"><numFmts count="4">'
           '<numFmt numFmtId="164" formatCode="h:mm"/>'
           '<numFmt numFmtId="165" formatCode="#,##0.00\\ &quot;d&quot;[$&#8364;-407]"/>'
-          '</numFmts><cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/>'
-          '<xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="10"/></cellXfs></styleSheet>')
+          '<numFmt numFmtId="166" formatCode="[h]:mm:ss"/>'
+          '<numFmt numFmtId="167" formatCode="0.00E+00"/>'
+          '</numFmts><cellXfs count="8"><xf numFmtId="0"/><xf numFmtId="14"/>'
+          '<xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="10"/><xf numFmtId="166"/>'
+          '<xf numFmtId="167"/><xf numFmtId="22"/></cellXfs></styleSheet>')
 
 # The cell kinds of xlsx-CELL and ods-CELL: the column and team of the cell,
 # and the cell in each format ({ref} its reference). Those the import
@@ -121,6 +125,12 @@ CELLS = {
     "percentage": ("performance", 5, '<c r="{ref}" s="4"><v>700</v></c>',
                    '<table:table-cell office:value-type="percentage" office:value="700">'
                    "<text:p>70000%</text:p></table:table-cell>"),
+    # Day 60 is the 29 February 1900 that Excel counts; day 61 is 1 March.
+    "leapday": ("q1", 5, '<c r="{ref}" s="1"><v>60</v></c>', None),
+    "march": ("q1", 5, '<c r="{ref}" s="1"><v>61</v></c>', None),
+    "datetime": ("q1", 5, '<c r="{ref}" s="7"><v>5.5</v></c>', None),
+    "elapsed": ("q1", 5, '<c r="{ref}" s="5"><v>1.5</v></c>', None),
+    "scientific": ("performance", 5, '<c r="{ref}" s="6"><v>7E2</v></c>', None),
     "computed": ("performance", 5, '<c r="{ref}"><f>695+5</f><v>700</v></c>',
                  '<table:table-cell table:formula="of:=695+5" office:value-type="float" '
                  'office:value="700"><text:p>700</text:p></table:table-cell>'),

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
 
 namespace {
@@ -292,8 +291,9 @@ enum class Shown : uint8_t { number, date, time, datetime };
 
 // Excel's built-in formats of dates and times (14..22, 45..47, and those of
 // East Asian locales), and a format code by its parts outside quotes,
-// escapes and brackets: y and d make a date, h and s a time, m a month
-// unless a time stands beside it; [h], [m] and [s] are elapsed times.
+// escapes and brackets: y, d and an era's g make a date, h and s a time,
+// m a month unless a time stands beside it; [h], [m] and [s] are elapsed
+// times.
 Shown builtinformat(unsigned long id) {
     if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
         (id >= 50 && id <= 58))
@@ -304,9 +304,12 @@ Shown builtinformat(unsigned long id) {
 }
 
 Shown formatcode(std::string_view code) {
+    auto lower = [&](std::size_t at) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(code[at])));
+    };
     bool date = false, time = false, month = false;
     for (std::size_t at = 0; at < code.size(); ++at) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[at])));
+        char c = lower(at);
         if (c == '"') {
             std::size_t close = code.find('"', at + 1);
             at = close == code.npos ? code.size() : close;
@@ -320,20 +323,16 @@ Shown formatcode(std::string_view code) {
                 inside.find_first_not_of(inside[0]) == code.npos)
                 time = true;
             at = close == code.npos ? code.size() : close;
-        } else if (c == 'y' || c == 'd' || c == 'e' || c == 'g' || c == 'b') {
-            // e (era year), g (era) and b (Buddhist year) are years too;
-            // "General" is no format of a date.
-            if (c == 'g' && code.substr(at).size() >= 7) {
-                std::string word(code.substr(at, 7));
-                for (char& w : word)
-                    w = static_cast<char>(std::tolower(static_cast<unsigned char>(w)));
-                if (word == "general") {
-                    at += 6;
-                    continue;
-                }
-            }
-            if (c == 'e' || c == 'b')
-                continue; // 0.00E+00 and the like
+        } else if (c == 'g' && at + 7 <= code.size()) {
+            // "General" shows a number as it is; another g is an era.
+            bool general = true;
+            for (std::size_t i = 0; i < 7; ++i)
+                general = general && lower(at + i) == "general"[i];
+            if (general)
+                at += 6;
+            else
+                date = true;
+        } else if (c == 'y' || c == 'd' || c == 'g') {
             date = true;
         } else if (c == 'h' || c == 's') {
             time = true;
