@@ -2,8 +2,8 @@
 # Time and peak memory of pado-table on hostile workbooks: files of at most
 # 1 MiB that name far more than they hold (cells repeated past any table,
 # one large text repeated or named by many cells, 3 GiB of shared strings
-# packed small, a part at its bound, one long attribute, elements nested
-# without end), as tests/table_workbooks.py makes them. Each is run five
+# packed small, a part at its bound, styles by the hundred thousand, one
+# long attribute, elements nested without end), as tests/table_workbooks.py makes them. Each is run five
 # times; the median time and the largest peak resident size are printed.
 #
 #   bench/table-workbooks.sh BUILD_DIR
@@ -50,6 +50,7 @@ cases=(
     "sharedempty|1,000,000 empty shared strings, the last one named"
     "bigpart|the table, its sheet part padded to 16 MiB, dry run"
     "bomb|a workbook part of 100 MiB"
+    "manystyles|180,000 number formats and cell styles"
     "bigattribute|a cell's type 16 MiB long"
     "deepnesting|3,000,000 nested elements"
 )

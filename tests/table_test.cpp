@@ -3117,7 +3117,8 @@ TEST(TableSpreadsheets, CellsAreWhatTheirSpreadsheetStores) {
 
 // Workbooks of at most 1 MiB that name far more than they hold: cells
 // repeated past any table, one large text repeated or named by many cells,
-// a part at its bound, one long attribute, elements nested without end.
+// a part at its bound, styles by the hundred thousand, one long attribute,
+// elements nested without end.
 // Each is read or refused within 64 MB, the cells past any table counted
 // and each text kept once.
 TEST(TableSpreadsheets, HostileWorkbooksAreReadWithinBounds) {
@@ -3145,6 +3146,7 @@ TEST(TableSpreadsheets, HostileWorkbooksAreReadWithinBounds) {
         {"sharedbig", 10, "pado-table: hostile.x: " + past},
         {"sharedmany", 10, "hostile.x:teams, row 1: column \"team\" given twice\n"},
         {"sharedempty", 10, "pado-table: hostile.x: its first sheet \"teams\" is empty\n"},
+        {"manystyles", 10, "hostile.x:teams!A1: unknown column \"1\"\n"},
         {"bigattribute", 10,
          "pado-table: hostile.x: its part xl/worksheets/sheet1.xml holds an attribute of more "
          "than 64 KiB, more than any spreadsheet's\n"},

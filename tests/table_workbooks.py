@@ -56,6 +56,8 @@
               naming the last
   bigpart     TABLE.csv's .xlsx, its sheet part padded to 16 MiB, the
               largest read
+  manystyles  an .xlsx of 180,000 number formats and as many cell styles,
+              its one cell of the last style
   bigattribute an .xlsx whose one cell's type is 16 MiB long
   deepnesting an .xlsx whose sheet nests 3,000,000 elements
   xlsx-CELL   TABLE.csv's .xlsx (sheet) with one cell of the kind CELL,
@@ -358,6 +360,14 @@ def main():
                 for i in range(200):
                     part.write(f"<si><t>{i}".encode() + text + b"</t></si>")
                 part.write(b"</sst>")
+    elif kind == "manystyles":
+        count = 180000
+        styles = (f'<styleSheet xmlns="{MAIN}"><numFmts>' +
+                  "".join(f'<numFmt numFmtId="{164 + i}" formatCode="0"/>' for i in range(count)) +
+                  "</numFmts><cellXfs>" +
+                  "".join(f'<xf numFmtId="{164 + i}"/>' for i in range(count)) +
+                  "</cellXfs></styleSheet>")
+        xlsx(out, f'<row r="1"><c r="A1" s="{count - 1}"><v>1</v></c></row>', styles=styles)
     elif kind == "bigattribute":
         xlsx(out, f'<row r="1"><c r="A1" t="{"s" * (16 * 1024 * 1024 - 300)}"><v>0</v></c></row>')
     elif kind == "deepnesting":

@@ -450,12 +450,18 @@ bool readxlsx(Archive& archive, SheetRows& sheet, std::string& problem) {
             const char* code = attribute(attributes, "formatCode");
             codes.emplace_back(number, formatcode(code ? code : ""));
         } else if (element == "cellXfs") {
+            // Looked up by number from here on; of two codes of one number
+            // the later counts.
             incellstyles = true;
+            std::stable_sort(codes.begin(), codes.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         } else if (element == "xf" && incellstyles) {
             Shown shown = builtinformat(number);
-            for (const auto& [codeid, codeshown] : codes)
-                if (codeid == number)
-                    shown = codeshown;
+            auto after = std::upper_bound(
+                codes.begin(), codes.end(), number,
+                [](unsigned long id, const auto& code) { return id < code.first; });
+            if (after != codes.begin() && (after - 1)->first == number)
+                shown = (after - 1)->second;
             styles.push_back(shown);
         }
     };
