@@ -360,7 +360,12 @@ void civildate(long long days, long long& year, unsigned& month, unsigned& day) 
 }
 
 std::string twodigits(long long value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    // Inserted, not "0" + string: GCC 12 at -O3 warns falsely of
+    // overlapping copies in that operator.
+    std::string text = std::to_string(value);
+    if (value < 10)
+        text.insert(text.begin(), '0');
+    return text;
 }
 
 // A time of day (or an elapsed time) in seconds as h:mm:ss.
