@@ -66,7 +66,7 @@ for entry in "${cases[@]}"; do
     fi
     times=()
     peak=0
-    for run in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         /usr/bin/time -o measure -f '%e %M' "$table" import --dry-run names.nam "$kind.book" \
             >/dev/null 2>&1 || true
         # A failing command gets a line of its own before the figures.
