@@ -1,8 +1,9 @@
 // Fuzzes the reader of spreadsheet files (.xlsx and .ods) and the import
 // through it: the input is the bytes of a file, read as pado-table import
 // reads one. Checked after each input: a read that fails says why; one that
-// succeeds has at least one row and no cell past the bounds; an import with
-// faults leaves the table alone.
+// succeeds has at least one row, no cell past the bounds, each cell's text
+// inside the sheet's texts and no more text than their bound; an import
+// with faults leaves the table alone.
 #include "fuzzsupport.h"
 
 #include "core/teamtable.h"
@@ -41,8 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (readspreadsheet(bytes, sheet, problem)) {
         FUZZ_CHECK(problem.empty());
         FUZZ_CHECK(!sheet.rows.empty() && sheet.rows.size() <= sheetrows);
-        for (const auto& row : sheet.rows)
+        FUZZ_CHECK(sheet.texts.size() <= sheettext);
+        std::size_t shown = 0;
+        for (const auto& row : sheet.rows) {
             FUZZ_CHECK(row.size() <= sheetcolumns);
+            for (const SheetCell& cell : row) {
+                FUZZ_CHECK(cell.offset <= sheet.texts.size() &&
+                           cell.size <= sheet.texts.size() - cell.offset);
+                // An empty cell shows nothing, and every other something.
+                FUZZ_CHECK((cell.kind == CellKind::empty) == (cell.size == 0));
+                shown += cell.size;
+            }
+        }
+        FUZZ_CHECK(shown <= sheettext);
     } else {
         FUZZ_CHECK(!problem.empty());
     }

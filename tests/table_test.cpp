@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -2398,6 +2399,38 @@ TEST(TableProgramOnLinux, WorkbookExportReadsBack) {
     }
 }
 
+// The same table gives the same workbook at any time: its creation time is a
+// fixed one, or SOURCE_DATE_EPOCH's where a build or a script sets that.
+TEST(TableProgramOnLinux, WorkbookIsTheSameBytesAtAnyTime) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string fixed = "env -u SOURCE_DATE_EPOCH $TABLE export -o ";
+    MeasuredRun first = measured(dir, fixed + "first.xlsx names.nam");
+    if (first.err.find("built without workbooks") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libxlsxwriter";
+    ASSERT_EQ(first.status, 0) << first.err;
+    // The second export starts in a later second than the first ended in.
+    const std::time_t ended = std::time(nullptr);
+    while (std::time(nullptr) <= ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(measured(dir, fixed + "second.xlsx names.nam").status, 0);
+    EXPECT_TRUE(readbytes(dir / "first.xlsx") == readbytes(dir / "second.xlsx"));
+    ASSERT_EQ(
+        measured(dir, "SOURCE_DATE_EPOCH=1700000000 $TABLE export -o dated.xlsx names.nam").status,
+        0);
+    EXPECT_FALSE(readbytes(dir / "first.xlsx") == readbytes(dir / "dated.xlsx"));
+    if (std::filesystem::exists("/usr/bin/unzip")) {
+        auto created = [&](const std::string& name) {
+            const std::string core = measured(dir, "unzip -p " + name + " docProps/core.xml").out;
+            std::size_t at = core.find("<dcterms:created");
+            at = core.find('>', at);
+            return at == std::string::npos ? core : core.substr(at + 1, 20);
+        };
+        EXPECT_EQ(created("first.xlsx"), "1980-01-01T00:00:00Z");
+        EXPECT_EQ(created("dated.xlsx"), "2023-11-14T22:13:20Z");
+    }
+}
+
 // Every palette colour in a livery cell: filled with that colour, its number
 // in black or white by the fill's luma, reckoned here in floating point; and
 // a name's width counted in characters, not in UTF-8's bytes.
@@ -3383,7 +3416,7 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                     "column \"team\"\n"},
         {"pastrow", "pado-table: bad.xlsx: cell A10001 lies past any team table\n"},
         // A row repeated holds its cells in each of its rows.
-        {"odstwice", "bad.xlsx:teams, row 4: team 2 given twice (first on line 3)\n"
+        {"odstwice", "bad.xlsx:teams!A4: team 2 given twice (first on row 3)\n"
                      "bad.xlsx:teams!C7: performance of team 5: 1000 is outside 100..999 (it was "
                      "684)\n"},
         {"pastcolumn", "pado-table: bad.xlsx: cell BM1 lies past any team table\n"},
@@ -3404,8 +3437,8 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
                    "\"team\"\n"},
         {"odslocked", "pado-table: bad.xlsx: it is an encrypted workbook (or an old .xls file): "
                       "save it without a password as .xlsx or .ods, or as CSV\n"},
-        // Paragraphs of a cell are its lines, and a line end in a value a space.
-        {"odslines", "bad.xlsx:teams!C2: performance of team 1: \"6 92\" is not a number\n"
+        // Paragraphs of a cell are its lines, and text is no number.
+        {"odslines", "bad.xlsx:teams!C2: performance of team 1: \"6\\n92\" is text, not a number\n"
                      "bad.xlsx:teams!C6: performance of team 5: 1000 is outside 100..999 (it was "
                      "684)\n"},
     };
@@ -3431,6 +3464,155 @@ TEST(TableSpreadsheets, WorkbooksImportAndBadArchivesAreToldExactly) {
     EXPECT_EQ(lastcolumn.err.find("lies past"), std::string::npos) << lastcolumn.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
     EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+}
+
+// A cell is what its spreadsheet stores, told the same from an .xlsx and an
+// .ods: a number (also a currency or a percentage, and a formula's computed
+// result) is its stored value; a truth value, a date, a time, an error
+// value, text and a formula whose result the file does not hold are no
+// number, each told with its cell and what it holds. An empty cell at a
+// row's end is a cell like any other.
+TEST(TableSpreadsheets, CellsAreWhatTheirSpreadsheetStores) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    makeworkbook(dir, "xlsx-truth", "probe.x", "edited.csv");
+    if (runtable(dir, {"import", samplenamefilename, "probe.x"}).err.find("built without") !=
+        std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libzip and expat";
+    const std::string uncomputed = "teams!L3: colour1 of team 2: =95+1 is a formula the "
+                                   "spreadsheet has not computed: open the file in Excel or "
+                                   "LibreOffice and save it\n";
+    const struct {
+        const char* cell;
+        std::string err; // empty for the intended change only
+        bool odstoo = true;
+    } cases[] = {
+        {"truth", "teams!F6: q1 of team 5: TRUE is a truth value, not a number\n"},
+        {"date", "teams!F6: q1 of team 5: 1900-01-05 is a date, not a number\n"},
+        {"time", "teams!F6: q1 of team 5: 10:30:00 is a time, not a number\n"},
+        {"error", "teams!F6: q1 of team 5: #DIV/0! is an error value, not a number\n"},
+        {"text", "teams!F6: q1 of team 5: \"22\" is text, not a number\n"},
+        {"uncomputed", uncomputed},
+        // Its stored 0 is no result: the workbook asks to be computed when opened.
+        {"fullcalc", uncomputed, false},
+        {"emptylast", "teams!AA4: colour16 of team 3: the cell is empty\n"},
+        {"leapday", "teams!F6: q1 of team 5: 1900-02-29 is a date, not a number\n", false},
+        {"march", "teams!F6: q1 of team 5: 1900-03-01 is a date, not a number\n", false},
+        {"datetime", "teams!F6: q1 of team 5: 1900-01-05 12:00:00 is a date, not a number\n",
+         false},
+        {"elapsed", "teams!F6: q1 of team 5: 36:00:00 is a time, not a number\n", false},
+        {"scientific", "", false},
+        {"currency", ""},
+        {"percentage", ""},
+        {"computed", ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::string format : {"xlsx", "ods"}) {
+            if (format == "ods" && !c.odstoo)
+                continue;
+            const std::string kind = format + "-" + c.cell;
+            makeworkbook(dir, kind, "cells.x", "edited.csv");
+            if (c.err.empty()) {
+                expectintendedchange(dir, "cells.x", kind, expected);
+                std::filesystem::remove(dir / "pado.dta");
+                std::filesystem::remove(dir / "gp.bak");
+                makesamplegame(dir);
+                continue;
+            }
+            RunResult run = runtable(dir, {"import", samplenamefilename, "cells.x"});
+            EXPECT_EQ(run.status, 10) << kind;
+            EXPECT_EQ(run.out, "") << kind;
+            EXPECT_EQ(run.err, "cells.x:" + c.err) << kind;
+            EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta")) << kind;
+        }
+    }
+}
+
+// Workbooks of at most 1 MiB that name far more than they hold: cells
+// repeated past any table, one large text repeated or named by many cells,
+// a part at its bound, styles by the hundred thousand, one long attribute,
+// elements nested without end.
+// Each is read or refused within 64 MB, the cells past any table counted
+// and each text kept once.
+TEST(TableSpreadsheets, HostileWorkbooksAreReadWithinBounds) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "table.csv", runtable(dir, {"export", samplenamefilename}).out);
+    makeworkbook(dir, "repeatcell", "probe.x");
+    if (runtable(dir, {"import", samplenamefilename, "probe.x"}).err.find("built without") !=
+        std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libzip and expat";
+    const std::string past = "its first sheet holds more than 4 MiB of text, more than any "
+                             "team table\n";
+    const struct {
+        const char* kind;
+        int status;
+        std::string err; // its first line
+    } cases[] = {
+        {"repeatcell", 10, "pado-table: hostile.x: cell BM1 lies past any team table\n"},
+        // 640,000 cells of "1" in 9,999 rows: each row's faults, 50 of them told.
+        {"repeatfill", 10, "hostile.x:teams!AB2: \"1\" stands past the header's last column AA\n"},
+        {"repeatbig", 10, "pado-table: hostile.x: " + past},
+        {"manyspaces", 10, "pado-table: hostile.x: " + past},
+        {"sharedbig", 10, "pado-table: hostile.x: " + past},
+        {"sharedmany", 10, "hostile.x:teams, row 1: column \"team\" given twice\n"},
+        {"sharedempty", 10, "pado-table: hostile.x: its first sheet \"teams\" is empty\n"},
+        {"manystyles", 10, "hostile.x:teams!A1: unknown column \"1\"\n"},
+        {"bigattribute", 10,
+         "pado-table: hostile.x: its part xl/worksheets/sheet1.xml holds an attribute of more "
+         "than 64 KiB, more than any spreadsheet's\n"},
+        {"deepnesting", 10,
+         "pado-table: hostile.x: its part xl/worksheets/sheet1.xml nests its elements deeper "
+         "than any spreadsheet does\n"},
+        {"bigpart", 0, ""},
+    };
+    for (const auto& c : cases) {
+        makeworkbook(dir, c.kind, "hostile.x", "table.csv");
+        ASSERT_LE(std::filesystem::file_size(dir / "hostile.x"), 1024u * 1024u) << c.kind;
+        MeasuredRun run = measured(dir, "$TABLE import --dry-run names.nam hostile.x");
+        EXPECT_EQ(run.status, c.status) << c.kind << ": " << run.err;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.err) << c.kind;
+        if (!sanitized) {
+            EXPECT_LT(run.peak_kb, 64 * 1024) << c.kind;
+        }
+    }
+}
+
+// An .ods keeps its spaces as LibreOffice writes them: <text:s/> is a space,
+// <text:s text:c="N"/> N of them, <text:tab/> a tab, and a run of white
+// space in the text one space. The names that come out as the name file
+// has them give no warning.
+TEST(TableSpreadsheets, OdsTextKeepsItsSpaces) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const SavedFiles expected = intendedsave();
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    makeworkbook(dir, "odsspaces", "spaces.ods", "edited.csv");
+    if (runtable(dir, {"import", "--dry-run", samplenamefilename, "spaces.ods"})
+            .err.find("built without") != std::string::npos)
+        GTEST_SKIP() << "pado-table was built without libzip and expat";
+    const std::string tail = "; names are not imported, they come from the name file\n";
+    expectintendedchange(dir, "spaces.ods", "odsspaces", expected,
+                         "spaces.ods:teams, row 2: warning: driver1 of team 1 is \"Dario   "
+                         "Calloway-Vex\" (driver number 7) but \"Dario Calloway-Vex\" in "
+                         "names.nam" +
+                             tail +
+                             "spaces.ods:teams, row 2: warning: driver2 of team 1 is "
+                             "\"Emeric\\tDunmore\" (driver number 4) but \"Emeric Dunmore\" in "
+                             "names.nam" +
+                             tail +
+                             "spaces.ods:teams, row 3: warning: driver2 of team 2 is \"Gildas  "
+                             "Quarrington\" (driver number 6) but \"Gildas Quarrington\" in "
+                             "names.nam" +
+                             tail);
 }
 
 // The export's workbook as tests/table_roundtrip.py prints what openpyxl

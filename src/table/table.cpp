@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -311,6 +312,32 @@ constexpr std::string_view latin1mark = "\xC3\xAF\xC2\xBB\xC2\xBF";
 // A header wider than this is no team table; fields past it are counted, not kept.
 constexpr std::size_t widestheader = 64;
 
+// Why a sheet's cell of the kind given, showing text, is no number, for a
+// message that names the cell and its column.
+std::string cellfault(CellKind kind, std::string_view text) {
+    switch (kind) {
+    case CellKind::empty:
+        return "the cell is empty";
+    case CellKind::text:
+        return showfield(text) + " is text, not a number";
+    case CellKind::truth:
+        return showvalue(text) + " is a truth value, not a number";
+    case CellKind::date:
+        return showvalue(text) + " is a date, not a number";
+    case CellKind::time:
+        return showvalue(text) + " is a time, not a number";
+    case CellKind::error:
+        return showvalue(text) + " is an error value, not a number";
+    case CellKind::formula:
+        return (text.size() > 1 ? showvalue(text) + " is a formula" : "its formula is one") +
+               " the spreadsheet has not computed: open the file in Excel or LibreOffice and "
+               "save it";
+    case CellKind::number:
+        break;
+    }
+    return {};
+}
+
 // The state of one import, record by record.
 struct Importer {
     Importer(const TeamTable& loaded, ImportOutcome& found, const NameSource& source)
@@ -318,6 +345,8 @@ struct Importer {
     const TeamTable& table;
     ImportOutcome& outcome;
     const NameSource& names;
+    // A spreadsheet's sheet, whose cells tell what they hold; none for text.
+    const SheetRows* sheet = nullptr;
     TeamTable edited{};
     bool decimalcomma = false;
     bool sawheader = false;
@@ -340,6 +369,15 @@ struct Importer {
 
     void add(int line, std::string what, int field = -1) {
         outcome.problems.add(line, std::move(what), field);
+    }
+    // What the sheet's cell of a record's field holds; a number for text.
+    CellKind kindat(int line, std::size_t field) const {
+        if (!sheet)
+            return CellKind::number;
+        std::size_t row = static_cast<std::size_t>(line - 1);
+        if (row >= sheet->rows.size() || field >= sheet->rows[row].size())
+            return CellKind::empty;
+        return sheet->rows[row][field].kind;
     }
     void header(const CsvRecord& record);
     void row(const CsvRecord& record);
@@ -420,7 +458,17 @@ void Importer::row(const CsvRecord& record) {
     auto teamnumber = [&](std::string_view text) {
         return parsenumber(text, decimalcomma, number) == Parsed::number;
     };
-    if (record.count != columns.size()) {
+    if (sheet && record.count > columns.size()) {
+        // A sheet's row is as wide as its header, its empty cells included;
+        // what stands past the header's last column is told by its cell.
+        std::size_t extra = columns.size();
+        while (extra < record.fields.size() && trimmed(record.fields[extra]).empty())
+            ++extra;
+        add(line,
+            showfield(record.fields[extra]) + " stands past the header's last column " +
+                columnletters(columns.size() - 1),
+            static_cast<int>(extra));
+    } else if (record.count != columns.size()) {
         add(line, std::to_string(record.count) + " fields where the header has " +
                       std::to_string(columns.size()));
         // The row still names its team when it can, so the team is not
@@ -440,19 +488,33 @@ void Importer::row(const CsvRecord& record) {
     }
     ++rowsread;
     const std::string& teamtext = record.fields[teamfield];
+    if (CellKind kind = kindat(line, static_cast<std::size_t>(teamfield));
+        kind != CellKind::number) {
+        add(line,
+            kind == CellKind::empty ? "the team cell is empty"
+                                    : "team " + cellfault(kind, teamtext),
+            teamfield);
+        return;
+    }
+    // A sheet's fault of the team names the team's cell, and its row.
+    const int teamcell = sheet ? teamfield : -1;
     if (!teamnumber(teamtext)) {
-        add(line, "team " + showfield(teamtext) + " is not a number");
+        add(line, "team " + showfield(teamtext) + " is not a number", teamcell);
         return;
     }
     if (number < 1 || number > teamcount) {
-        add(line, "team " + showvalue(trimmed(teamtext)) + " is not one of 1.." +
-                      std::to_string(teamcount));
+        add(line,
+            "team " + showvalue(trimmed(teamtext)) + " is not one of 1.." +
+                std::to_string(teamcount),
+            teamcell);
         return;
     }
     const int index = static_cast<int>(number - 1);
     if (outcome.teamline[index]) {
-        add(line, "team " + std::to_string(number) + " given twice (first on line " +
-                      std::to_string(outcome.teamline[index]) + ")");
+        add(line,
+            "team " + std::to_string(number) + " given twice (first on " +
+                (sheet ? "row " : "line ") + std::to_string(outcome.teamline[index]) + ")",
+            teamcell);
         return;
     }
     outcome.teamline[index] = line;
@@ -468,6 +530,10 @@ void Importer::row(const CsvRecord& record) {
             continue;
         }
         const std::string where = columnname(column) + " of team " + std::to_string(number);
+        if (CellKind kind = kindat(line, f); kind != CellKind::number) {
+            add(line, where + ": " + cellfault(kind, fieldtext), static_cast<int>(f));
+            continue;
+        }
         long value = 0;
         Parsed parsed = parsenumber(fieldtext, decimalcomma, value);
         if (parsed != Parsed::number) {
@@ -681,12 +747,16 @@ std::string exporttable(const TeamTable& table, bool forexcel) {
 
 namespace {
 
-// The records of text, separated as outcome.dialect says, applied to table.
-bool importtext(const std::string& text, TeamTable& table, ImportOutcome& outcome,
-                const NameSource& names) {
+// The records a feed hands over, applied to table: the text's, or a sheet's.
+using RecordFeed =
+    std::function<void(const Importer&, const std::function<void(const CsvRecord&)>&)>;
+
+bool importrecords(TeamTable& table, ImportOutcome& outcome, const NameSource& names,
+                   const SheetRows* sheet, const RecordFeed& feed) {
     Importer importer(table, outcome, names);
     std::memcpy(importer.edited, table, sizeof importer.edited);
     importer.decimalcomma = outcome.dialect.separator != ',';
+    importer.sheet = sheet;
     for (int& line : outcome.teamline)
         line = 0;
     auto onrecord = [&](const CsvRecord& record) {
@@ -710,7 +780,7 @@ bool importtext(const std::string& text, TeamTable& table, ImportOutcome& outcom
         }
         importer.header(record);
     };
-    readcsv(text, outcome.dialect.separator, outcome.problems, onrecord, widestheader + 1);
+    feed(importer, onrecord);
     if (!importer.sawheader) {
         if (outcome.problems.empty())
             outcome.problems.add(1, "no header line");
@@ -728,21 +798,41 @@ bool importtext(const std::string& text, TeamTable& table, ImportOutcome& outcom
     return true;
 }
 
-// A sheet's rows as comma-separated lines, one per row, so a fault's line
-// is its row; line ends inside a cell become spaces, which keeps it so.
+// The records of text, separated as outcome.dialect says, applied to table.
+bool importtext(const std::string& text, TeamTable& table, ImportOutcome& outcome,
+                const NameSource& names) {
+    return importrecords(
+        table, outcome, names, nullptr,
+        [&](const Importer&, const std::function<void(const CsvRecord&)>& onrecord) {
+            readcsv(text, outcome.dialect.separator, outcome.problems, onrecord, widestheader + 1);
+        });
+}
+
+// A sheet's rows as records, one per row, so a fault's line is its row. A
+// row after the header is as wide as it, so an empty cell at its end is a
+// field like any other.
 bool importrows(const SheetRows& sheet, TeamTable& table, ImportOutcome& outcome,
                 const NameSource& names) {
-    std::string text;
-    for (const std::vector<std::string>& row : sheet.rows) {
-        std::vector<std::string> fields = row;
-        for (std::string& field : fields)
-            for (char& c : field)
-                if (c == '\r' || c == '\n')
-                    c = ' ';
-        text += fields.empty() ? "\n" : csvline(fields);
-    }
     outcome.dialect.separator = ',';
-    return importtext(text, table, outcome, names);
+    return importrecords(
+        table, outcome, names, &sheet,
+        [&](const Importer& importer, const std::function<void(const CsvRecord&)>& onrecord) {
+            CsvRecord record;
+            for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+                const std::vector<SheetCell>& cells = sheet.rows[r];
+                std::size_t width = cells.size();
+                while (width > 0 && cells[width - 1].kind == CellKind::empty)
+                    --width;
+                if (importer.sawheader && !importer.stopped)
+                    width = std::max(width, importer.columns.size());
+                record.line = static_cast<int>(r + 1);
+                record.count = width;
+                record.fields.assign(width, std::string());
+                for (std::size_t c = 0; c < std::min(width, cells.size()); ++c)
+                    record.fields[c] = sheet.text(cells[c]);
+                onrecord(record);
+            }
+        });
 }
 
 } // namespace

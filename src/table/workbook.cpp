@@ -8,7 +8,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,23 @@ void writesheet(lxw_workbook* workbook, const TeamTable& table) {
     worksheet_freeze_panes(sheet, 1, 0);
 }
 
+// The creation time the workbook's properties record: SOURCE_DATE_EPOCH
+// where a build or a script sets it, else the first time a ZIP archive can
+// hold, so the same table always gives the same bytes. libxlsxwriter takes 0
+// for the current time, so 0 is never passed.
+std::time_t creationtime() {
+    constexpr std::time_t earliestzip = 315532800; // 1980-01-01 00:00:00 UTC
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    long long seconds = 0;
+    if (epoch && *epoch) {
+        const char* end = epoch + std::char_traits<char>::length(epoch);
+        auto [at, error] = std::from_chars(epoch, end, seconds);
+        if (error == std::errc() && at == end && seconds > 0)
+            return static_cast<std::time_t>(seconds);
+    }
+    return earliestzip;
+}
+
 } // namespace
 
 bool workbookbytes(const TeamTable& table, std::string& bytes, std::string& reason) {
@@ -132,6 +152,9 @@ bool workbookbytes(const TeamTable& table, std::string& bytes, std::string& reas
         reason = "the workbook could not be started";
         return false;
     }
+    lxw_doc_properties properties{};
+    properties.created = creationtime();
+    workbook_set_properties(workbook, &properties);
     writesheet(workbook, table);
     lxw_error result = workbook_close(workbook);
     bool read = result == LXW_NO_ERROR && readwhole(file.path, bytes);
