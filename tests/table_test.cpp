@@ -2483,7 +2483,9 @@ TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyOrFailsIsTold) {
 }
 
 // A write that fails on a full disk stops the import with the failed file's
-// own code (5 for gp.exe, 9 for pado.dta) and puts both files back.
+// own code (5 for gp.exe, 9 for pado.dta) and leaves both files as they were.
+// The put-back's own writes fail too, so its journal stays for the next
+// start, which the message says.
 TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
     const struct {
         const char* file;
@@ -2500,9 +2502,10 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
         MeasuredRun run = probed(dir, std::string("PADO_PROBE_FULL=") + full.file,
                                  "import names.nam changed.csv");
         EXPECT_EQ(run.status, full.status) << full.file << run.err;
-        EXPECT_TRUE(sameindir(
-            run.err,
-            std::string("pado-table: cannot write DIR/") + full.file + ": a write failed\n", dir))
+        EXPECT_TRUE(sameindir(run.err,
+                              std::string("pado-table: cannot write DIR/") + full.file +
+                                  ": a write failed; the next start puts both files back\n",
+                              dir))
             << run.err;
         EXPECT_TRUE(SavedFiles(dir) == before) << full.file;
     }
