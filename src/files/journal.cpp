@@ -56,9 +56,8 @@ uint64_t get(const uint8_t* at, int bytes) {
     return value;
 }
 
-// Reads the journal whole: none when there is no such name at all,
-
-// unknown when the directory could not tell whether there is one.
+// Reads the journal whole: none when there is no such name at all, unknown
+// when the directory could not tell whether there is one.
 enum class Found { none, read, unreadable, unknown };
 
 Found readjournalfile(std::vector<uint8_t>& bytes) {

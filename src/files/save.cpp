@@ -35,11 +35,12 @@ int16_t duplicatenumbers() {
 
 namespace {
 
+// Of the settings file, its size and as many bytes as any settings file has,
+// and one more, are kept to compare.
+constexpr std::size_t settingskept = format130size + 1;
+
 // The files as this program last saw them: loaded, or written by its last
 // save. A save compares them with what it finds before it writes anything.
-// Of the settings file, its size and as many bytes as any settings file has,
-// and one more.
-constexpr std::size_t settingskept = format130size + 1;
 struct KnownFiles {
     bool known = false;
     bool settingsexist = false;
@@ -159,8 +160,8 @@ SaveOutcome savelocked(bool overwrite) {
             code = result;
         }
     };
-    // Which files a write reached, to be put back after a failure.
-    bool settingswritten = true;
+    // Whether a write reached the game, to be put back after a failure (the
+    // settings file is written first, so it is whenever one is).
     bool gamewritten = false;
     fail("pado.dta", writesettingsrecords(settings));
     if (failed.empty()) {
@@ -180,7 +181,7 @@ SaveOutcome savelocked(bool overwrite) {
         // once that is done; else the next start rolls back with it.
         Journal written;
         for (const JournalEntry& entry : journal.entries)
-            if (entry.file == JournalFile::settings ? settingswritten : gamewritten)
+            if (entry.file == JournalFile::settings || gamewritten)
                 written.entries.push_back(entry);
         bool putbackdone = putback(written, gamepath, settings.path);
         if (putbackdone && journaled && fileremove(journalname))
