@@ -2484,6 +2484,13 @@ TEST(TableProgramOnLinux, ADryRunOrAnExportHeldMidwayKeepsNoOneWaiting) {
                 _exit(120);
             dup2(1, 2);
             setpgid(0, 0);
+            // The leak check of a sanitizer's build cannot run under a debugger.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS",
+                   (asan && *asan ? std::string(asan) + ":" : std::string())
+                       .append("detect_leaks=0")
+                       .c_str(),
+                   1);
             const std::string breakpoint = std::string("break ") + c.breakpoint;
             const std::string run = std::string("run ") + c.command + " > " + captures.path +
                                     "/out 2> " + captures.path + "/err";
