@@ -588,6 +588,39 @@ TEST_F(Journaled, AFirstSaveCutShortIsTakenBackWhateverItsNewFileHolds) {
     }
 }
 
+// A pado.dta of no settings file's size is kept whole in the journal, up to
+// the largest the journal holds: a save cut short puts it back byte for
+// byte. One byte more and the save is refused, and writes nothing.
+TEST_F(Journaled, APadoDtaIsSavedOverOnlyAsFarAsItsJournalKeepsIt) {
+    const int64_t largest = largestjournaledsettings();
+    EXPECT_GT(largest, 60 * 1024);
+    for (int64_t size : {largest, largest + 1}) {
+        prepare(State::later);
+        std::vector<uint8_t> odd(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < odd.size(); ++i)
+            odd[i] = static_cast<uint8_t>(i * 131 + 7);
+        writebytes(dir / "pado.dta", odd);
+        cutgame.clear();
+        InDirectory in(dir.path);
+        const std::string where = std::to_string(size) + " bytes";
+        int ended = savechild(-1, killonceboththere);
+        if (size > largest) {
+            EXPECT_LT(ended, 128) << where;
+            EXPECT_EQ(readbytes(dir / "pado.dta"), odd) << where;
+            EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << where;
+            EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << where;
+            continue;
+        }
+        ASSERT_EQ(ended, 128 + SIGKILL) << where;
+        ASSERT_EQ(fs::file_size(dir / "pado.dta"), static_cast<uintmax_t>(format130size));
+        RunResult run = startchild(-1);
+        EXPECT_EQ(titles(run.trace), std::vector<std::string>{interrupted}) << where;
+        EXPECT_EQ(readbytes(dir / "pado.dta"), odd) << where;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << where;
+        EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << where;
+    }
+}
+
 // A first save in a directory that takes no new file (the user may write
 // gp.exe, not the directory) is refused before anything is written: gp.exe
 // keeps its bytes and its time, and no file is made.
