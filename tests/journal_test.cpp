@@ -539,6 +539,109 @@ TEST_F(Journaled, AWholeJournalIsRolledBackAtStartUp) {
     EXPECT_FALSE(fs::exists(dir / "pado.jnl"));
 }
 
+// Kills the save at the first operation that finds its journal and a
+// pado.dta of the full size there, and gp.exe as cutgame (any, when empty).
+std::vector<uint8_t> cutgame;
+void killonceboththere(int) {
+    std::error_code error;
+    if (!fs::exists("pado.jnl") || fs::file_size("pado.dta", error) != format130size || error)
+        return;
+    if (cutgame.empty() || readbytes("gp.exe") == cutgame)
+        raise(SIGKILL);
+}
+
+// A power cut may keep the size of a file made by a save but not its data.
+// The journal of a first save takes pado.dta away again whatever it then
+// holds, with gp.exe old or new, and the next start loads the game's table.
+TEST_F(Journaled, AFirstSaveCutShortIsTakenBackWhateverItsNewFileHolds) {
+    prepare(State::first);
+    {
+        InDirectory in(dir.path);
+        ASSERT_EQ(savegamedata().result, SaveResult::saved);
+    }
+    newgame = readbytes(dir / "gp.exe");
+    const std::vector<uint8_t> zeros(format130size, 0);
+    const struct {
+        const char* name;
+        bool gamewritten;
+        std::vector<uint8_t> left;
+    } cases[] = {
+        {"pado.dta all zeros", false, zeros},
+        {"pado.dta all zeros, gp.exe written", true, zeros},
+        {"pado.dta empty", false, {}},
+        {"pado.dta shorter, of other bytes", true, std::vector<uint8_t>(100, 0xEE)},
+    };
+    for (const auto& c : cases) {
+        prepare(State::first);
+        cutgame = c.gamewritten ? newgame : std::vector<uint8_t>{};
+        InDirectory in(dir.path);
+        ASSERT_EQ(savechild(-1, killonceboththere), 128 + SIGKILL) << c.name;
+        ASSERT_TRUE(fs::exists(dir / "pado.jnl")) << c.name;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), c.gamewritten ? newgame : oldgame) << c.name;
+        writebytes(dir / "pado.dta", c.left);
+        RunResult run = startchild(-1);
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(titles(run.trace), std::vector<std::string>{interrupted}) << c.name;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << c.name;
+        EXPECT_EQ(entries(dir), (std::vector<std::string>{"gp.bak", "gp.exe", "names.nam"}))
+            << c.name;
+    }
+}
+
+// A pado.dta of no settings file's size is kept whole in the journal, up to
+// the largest the journal holds: a save cut short puts it back byte for
+// byte. One byte more and the save is refused, and writes nothing.
+TEST_F(Journaled, APadoDtaIsSavedOverOnlyAsFarAsItsJournalKeepsIt) {
+    const int64_t largest = largestjournaledsettings();
+    EXPECT_GT(largest, 60 * 1024);
+    for (int64_t size : {largest, largest + 1}) {
+        prepare(State::later);
+        std::vector<uint8_t> odd(static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < odd.size(); ++i)
+            odd[i] = static_cast<uint8_t>(i * 131 + 7);
+        writebytes(dir / "pado.dta", odd);
+        cutgame.clear();
+        InDirectory in(dir.path);
+        const std::string where = std::to_string(size) + " bytes";
+        int ended = savechild(-1, killonceboththere);
+        if (size > largest) {
+            EXPECT_LT(ended, 128) << where;
+            EXPECT_EQ(readbytes(dir / "pado.dta"), odd) << where;
+            EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << where;
+            EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << where;
+            continue;
+        }
+        ASSERT_EQ(ended, 128 + SIGKILL) << where;
+        ASSERT_EQ(fs::file_size(dir / "pado.dta"), static_cast<uintmax_t>(format130size));
+        RunResult run = startchild(-1);
+        EXPECT_EQ(titles(run.trace), std::vector<std::string>{interrupted}) << where;
+        EXPECT_EQ(readbytes(dir / "pado.dta"), odd) << where;
+        EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame) << where;
+        EXPECT_FALSE(fs::exists(dir / "pado.jnl")) << where;
+    }
+}
+
+// A first save in a directory that takes no new file (the user may write
+// gp.exe, not the directory) is refused before anything is written: gp.exe
+// keeps its bytes and its time, and no file is made.
+TEST_F(Journaled, AFirstSaveThatCannotMakeItsFilesWritesNothing) {
+    prepare(State::first);
+    ASSERT_EQ(chown((dir / "gp.exe").c_str(), nobody, nobody), 0);
+    struct stat before {};
+    ASSERT_EQ(stat((dir / "gp.exe").c_str(), &before), 0);
+    RunResult run = runheadless(dir, saveandleave, {"names.nam"}, {.uid = nobody});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(titles(run.trace),
+              std::vector<std::string>{"PADO - not saved: cannot write pado.dta"});
+    struct stat after {};
+    ASSERT_EQ(stat((dir / "gp.exe").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(readbytes(dir / "gp.exe"), oldgame);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"gp.exe", "names.nam"}));
+}
+
 // A journal's bytes after a change: its length and checksum made to hold
 // again, as a file written that way by another program would have them.
 std::vector<uint8_t> resealed(std::vector<uint8_t> bytes) {

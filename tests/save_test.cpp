@@ -508,6 +508,65 @@ TEST_F(SaveInProcess, AFailureWhileTheJournalIsThereIsToldAndPutBack) {
     }
 }
 
+// The title of a save that a failing file operation stopped tells what
+// happened, and no more. With gp.bak there, no failure passes for a backup
+// that could not be made; with no journal there, none for a journal in the
+// way: a directory that could not be read is told as that. A failure that
+// persists through the put-back says the next start puts both files back,
+// and says so only when the journal is left for it.
+TEST_F(SaveInProcess, EveryFailedOperationIsToldAsWhatHappened) {
+    InDirectory in(dir.path);
+    ASSERT_TRUE(loadgameandnames());
+    editeverytable();
+    const std::vector<uint8_t> oldgame = readbytes(dir / "gp.exe");
+    const std::vector<uint8_t> oldsettings(2360, 0x5C);
+    auto prepare = [&] {
+        for (const char* name : {"pado.jnl", "gp.bak.tmp"})
+            std::filesystem::remove(dir / name);
+        writebytes(dir / "gp.exe", oldgame);
+        writebytes(dir / "gp.bak", oldgame);
+        writebytes(dir / "pado.dta", oldsettings);
+    };
+    prepare();
+    int start = fileoperationcount();
+    ASSERT_EQ(savefiles().result, SaveResult::saved);
+    const int operations = fileoperationcount() - start;
+    const std::string pending = "; the next start puts both files back";
+    int unreadable = 0;
+    int putbackpending = 0;
+    for (bool persists : {false, true}) {
+        for (int n = 1; n <= operations; ++n) {
+            prepare();
+            if (persists)
+                failfileoperationsfrom(n);
+            else
+                failfileoperation(n);
+            SaveOutcome outcome = savefiles();
+            failfileoperation(0);
+            const std::string title = savetitle(outcome, {12, 0, 0});
+            const std::string where =
+                title + (persists ? ", failing from operation " : ", failing operation ") +
+                std::to_string(n);
+            EXPECT_EQ(title.find("no backup"), std::string::npos) << where;
+            EXPECT_EQ(title.find("in the way"), std::string::npos) << where;
+            bool left = std::filesystem::exists(dir / "pado.jnl");
+            bool whole =
+                readbytes(dir / "gp.exe") == oldgame && readbytes(dir / "pado.dta") == oldsettings;
+            if (title.ends_with(pending)) {
+                ++putbackpending;
+                EXPECT_TRUE(left) << where;
+            } else if (outcome.result != SaveResult::saved) {
+                EXPECT_TRUE(whole) << where;
+            }
+            if (title == "PADO - not saved: cannot read the game's directory")
+                ++unreadable;
+        }
+    }
+    EXPECT_GT(unreadable, 1);
+    EXPECT_GT(putbackpending, 0);
+    std::filesystem::remove(dir / "pado.jnl");
+}
+
 // What the journal's removal did at the last operation before the hook saw
 // it gone, and how many directory flushes had been asked for by then.
 bool journalseen = false;

@@ -2584,6 +2584,157 @@ TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     EXPECT_TRUE(SavedFiles(dir) == expected);
 }
 
+// Waits until path exists, for at most the seconds given; false then.
+bool awaitfile(const std::string& path, int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!std::filesystem::exists(path))
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+// A dry run stopped in the middle of applying its input, and an export
+// stopped in the middle of writing the table out (each at a breakpoint of
+// the debugger), keep no other program waiting: another export, a start of
+// the editor and an import that saves all run to their end meanwhile. Let go,
+// the dry run applies its input to the files as the import left them.
+TEST(TableProgramOnLinux, ADryRunOrAnExportHeldMidwayKeepsNoOneWaiting) {
+    if (access("/usr/bin/gdb", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/gdb to hold a run at a breakpoint";
+    const struct {
+        const char* breakpoint;
+        const char* command;
+        const char* out;
+    } cases[] = {
+        {"importtable", "import --dry-run names.nam dry.csv", "no changes\n"},
+        {"exporttable", "export names.nam", nullptr},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        makesamplegame(dir);
+        const std::string before = runtable(dir, {"export", samplenamefilename}).out;
+        const std::string edited = editedsheet(dir).text();
+        writetext(dir / "dry.csv", edited);
+        writetext(dir / "edited.csv", edited);
+        TempDir captures;
+        std::fflush(nullptr);
+        pid_t held = fork();
+        if (held == 0) {
+            if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "gdb").c_str(), "w", stdout) ||
+                !freopen("/dev/null", "r", stdin))
+                _exit(120);
+            dup2(1, 2);
+            setpgid(0, 0);
+            // The leak check of a sanitizer's build cannot run under a debugger.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS",
+                   (asan && *asan ? std::string(asan) + ":" : std::string())
+                       .append("detect_leaks=0")
+                       .c_str(),
+                   1);
+            const std::string breakpoint = std::string("break ") + c.breakpoint;
+            const std::string run = std::string("run ") + c.command + " > " + captures.path +
+                                    "/out 2> " + captures.path + "/err";
+            const std::string reached = "shell touch " + captures.path + "/held";
+            const std::string letgo =
+                "shell while [ ! -e " + captures.path + "/go ]; do sleep 0.01; done";
+            execl("/usr/bin/gdb", "gdb", "-q", "-nx", "-batch", "-ex", breakpoint.c_str(), "-ex",
+                  run.c_str(), "-ex", reached.c_str(), "-ex", letgo.c_str(), "-ex", "delete", "-ex",
+                  "continue", "-ex", "printf \"status %d\\n\", $_exitcode", PADO_TABLE,
+                  static_cast<char*>(nullptr));
+            _exit(123);
+        }
+        ASSERT_TRUE(awaitfile(captures / "held", 30)) << c.breakpoint << readtext(captures / "gdb");
+
+        RunResult exported = runtable(dir, {"export", samplenamefilename});
+        EXPECT_EQ(exported.status, 0) << c.breakpoint << exported.err;
+        EXPECT_EQ(exported.out, before) << c.breakpoint;
+        RunResult started = runheadless(dir, "press 624 192\n", {samplenamefilename});
+        EXPECT_EQ(started.status, 0) << c.breakpoint << started.err;
+        RunResult imported = runtable(dir, {"import", samplenamefilename, "edited.csv"});
+        EXPECT_EQ(imported.status, 0) << c.breakpoint << imported.err;
+
+        writetext(captures / "go", "");
+        awaitend(held, 60, c.breakpoint);
+        int status = 0;
+        waitpid(held, &status, 0);
+        EXPECT_NE(readtext(captures / "gdb").find("status 0\n"), std::string::npos)
+            << c.breakpoint << readtext(captures / "gdb") << readtext(captures / "err");
+        EXPECT_EQ(readtext(captures / "out"), c.out ? std::string(c.out) : before) << c.breakpoint;
+    }
+}
+
+// Exports started all at once read side by side: none is refused for the
+// others, and each writes the whole table.
+TEST(TableProgramOnLinux, TwentyExportsAtOnceAllEndWell) {
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string table = runtable(dir, {"export", samplenamefilename}).out;
+    MeasuredRun run =
+        measured(dir, "for i in $(seq 20); do "
+                      "($TABLE export names.nam > out$i 2> err$i; echo $? > status$i) & "
+                      "done; wait");
+    ASSERT_EQ(run.status, 0);
+    for (int i = 1; i <= 20; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(readtext(dir / ("status" + n)), "0\n") << n << readtext(dir / ("err" + n));
+        EXPECT_EQ(readtext(dir / ("out" + n)), table) << n;
+    }
+}
+
+// A pado.dta far larger than any settings file (a sparse 64 GiB one) is
+// never read whole: the editor starts with the table from gp.exe and, like
+// pado-table, in a few megabytes. Its save is refused, as no journal could
+// keep the file to put it back, and nothing is written, no backup either.
+TEST(TableProgramOnLinux, AHugeSettingsFileIsNeverReadAndRefusesTheSave) {
+    constexpr int64_t huge = int64_t{64} << 30;
+    TempDir dir;
+    makesamplegame(dir);
+    const std::string fromgame = runtable(dir, {"export", samplenamefilename}).out;
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    {
+        std::FILE* file = std::fopen((dir / "pado.dta").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(ftruncate(fileno(file), huge), 0);
+        std::fclose(file);
+    }
+    const std::string size = std::to_string(huge);
+    const std::string told = "pado-table: " + dir / "pado.dta" + " is " + size +
+                             " bytes, no settings file (1494 or 2360 bytes): the table comes "
+                             "from gp.exe\n";
+    writetext(dir / "save.script", "press 624 0\nrelease\nwait 2000\npress 624 192\n");
+    const struct {
+        std::string command;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"$TABLE export names.nam", 0, told},
+        {"$TABLE import names.nam edited.csv", 9,
+         told + "pado-table: not saved: " + dir / "pado.dta" + " is " + size +
+             " bytes, no settings file; move it away\n"},
+        {std::string(PADO_HEADLESS) + " --script save.script --trace trace -- names.nam", 0, ""},
+    };
+    for (const auto& c : cases) {
+        MeasuredRun run = measured(dir, c.command);
+        EXPECT_EQ(run.status, c.status) << c.command << run.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(run.err, c.err) << c.command;
+        }
+        EXPECT_LT(run.peak_kb, 50 * 1024) << c.command;
+        EXPECT_EQ(std::filesystem::file_size(dir / "pado.dta"), static_cast<uintmax_t>(huge));
+        EXPECT_EQ(readbytes(dir / "gp.exe"), game) << c.command;
+        EXPECT_FALSE(std::filesystem::exists(dir / "gp.bak")) << c.command;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pado.jnl")) << c.command;
+    }
+    EXPECT_EQ(runtable(dir, {"export", samplenamefilename}).out, fromgame);
+    EXPECT_EQ(titles(readtext(dir / "trace")),
+              (std::vector<std::string>{"PADO - not saved: pado.dta is " + size +
+                                        " bytes, no settings file; move it away"}));
+}
+
 // pado-table run by sh in dir with the file probe preloaded (tests/probe)
 // and its settings; the sanitizer's runtime then comes second, which it
 // would refuse.
@@ -2626,7 +2777,9 @@ TEST(TableProgramOnLinux, ASettingsFileThatEndsEarlyOrFailsIsTold) {
 }
 
 // A write that fails on a full disk stops the import with the failed file's
-// own code (5 for gp.exe, 9 for pado.dta) and puts both files back.
+// own code (5 for gp.exe, 9 for pado.dta) and leaves both files as they were.
+// The put-back's own writes fail too, so its journal stays for the next
+// start, which the message says.
 TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
     const struct {
         const char* file;
@@ -2643,9 +2796,10 @@ TEST(TableProgramOnLinux, AFullDiskGivesTheFilesCodeAndKeepsBothFiles) {
         MeasuredRun run = probed(dir, std::string("PADO_PROBE_FULL=") + full.file,
                                  "import names.nam changed.csv");
         EXPECT_EQ(run.status, full.status) << full.file << run.err;
-        EXPECT_TRUE(sameindir(
-            run.err,
-            std::string("pado-table: cannot write DIR/") + full.file + ": a write failed\n", dir))
+        EXPECT_TRUE(sameindir(run.err,
+                              std::string("pado-table: cannot write DIR/") + full.file +
+                                  ": a write failed; the next start puts both files back\n",
+                              dir))
             << run.err;
         EXPECT_TRUE(SavedFiles(dir) == before) << full.file;
     }

@@ -26,8 +26,9 @@ packagetestpackages="xvfb xauth xdotool man-db desktop-file-utils appstream xdg-
 # The tools pado-table's dialect and round-trip tests read its tables back
 # through (tests/table_dialects.py, tests/table_roundtrip.py; python3-uno lets
 # the latter drive LibreOffice); without them those cases are skipped and named.
-# setfacl and getfacl (acl) give an export's output an access list to keep.
-tablepackages="python3 python3-pandas python3-openpyxl python3-uno libreoffice-calc-nogui gnumeric unzip acl"
+# setfacl and getfacl (acl) give an export's output an access list to keep;
+# gdb holds a run of pado-table at a breakpoint while others run beside it.
+tablepackages="python3 python3-pandas python3-openpyxl python3-uno libreoffice-calc-nogui gnumeric unzip acl gdb"
 # The web page: Emscripten builds it; the browser tests drive Debian's
 # Chromium through its driver with Selenium, and compare with pado-headless;
 # wsproto speaks to the browser's DevTools to count what a visit downloads;

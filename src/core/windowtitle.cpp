@@ -48,6 +48,8 @@ std::string recoverytitle(Recovery earlier) {
         return "PADO - pado.jnl does not fit these files: no save until it is removed";
     case Recovery::notundone:
         return "PADO - the last save was interrupted and could not be undone; no save until it is";
+    case Recovery::unreadable:
+        return "PADO - cannot read the game's directory: no save until it can be";
     case Recovery::none:
     case Recovery::busy:
         break;
@@ -112,10 +114,18 @@ std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
         return "PADO - not saved: the files were changed by another program";
     case SaveResult::offered:
         return "PADO - ready: download gp.exe and pado.dta";
+    case SaveResult::directoryunreadable:
+        return "PADO - not saved: cannot read the game's directory";
+    case SaveResult::settingstoolarge:
+        return "PADO - not saved: pado.dta is " + std::to_string(outcome.settingssize) +
+               " bytes, no settings file; move it away";
     case SaveResult::writefailed:
         break;
     }
-    return "PADO - not saved: cannot write " + outcome.failedfile;
+    std::string title = "PADO - not saved: cannot write " + outcome.failedfile;
+    if (outcome.putbackpending)
+        title += "; the next start puts both files back";
+    return title;
 }
 
 std::string savefailuretext(const SaveOutcome& outcome) {

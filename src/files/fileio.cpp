@@ -137,18 +137,33 @@ bool findfile(const char* name, std::string& found, int64_t& size_bytes) {
     return matched;
 }
 
-bool anyentry(const char* name) {
+namespace {
+
+Entry searchentry(const char* name) {
     std::wstring widename = widetext(name);
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW(L"*", &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return false;
+        return Entry::unreadable;
     bool matched = false;
     do
         matched = _wcsicmp(entry.cFileName, widename.c_str()) == 0;
     while (!matched && FindNextFileW(search, &entry));
+    bool ended = matched || GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(search);
-    return matched;
+    return matched ? Entry::found : ended ? Entry::none : Entry::unreadable;
+}
+
+} // namespace
+
+Entry entryat(const char* name) {
+    if (injectedfailure())
+        return Entry::unreadable;
+    if (GetFileAttributesW(widetext(name).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return Entry::found;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Entry::none
+                                                                          : Entry::unreadable;
 }
 
 bool resolvepath(const std::string& name, std::string& path, bool& exists) {
@@ -255,7 +270,7 @@ bool filereplace(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-LockResult filelock(std::FILE* file, bool wait) {
+LockResult filelock(std::FILE* file, LockKind kind, bool wait) {
     if (injectedfailure())
         return LockResult::failed;
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -267,7 +282,11 @@ LockResult filelock(std::FILE* file, bool wait) {
     OVERLAPPED where{};
     where.Offset = 0;
     where.OffsetHigh = 0x40000000;
-    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    // A handle's locks on a byte add up rather than change: the one held is
+    // let go first (which fails, harmlessly, when there is none).
+    UnlockFileEx(handle, 0, 1, 0, &where);
+    DWORD flags = (kind == LockKind::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
+                  (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
     if (LockFileEx(handle, flags, 0, 1, 0, &where))
         return LockResult::taken;
     return GetLastError() == ERROR_LOCK_VIOLATION ? LockResult::busy : LockResult::failed;
@@ -303,16 +322,32 @@ bool findfile(const char* name, std::string& found, int64_t& size_bytes) {
     return matched;
 }
 
-bool anyentry(const char* name) {
+namespace {
+
+Entry searchentry(const char* name) {
     DIR* directory = opendir(".");
     if (!directory)
-        return false;
+        return Entry::unreadable;
     bool matched = false;
+    errno = 0;
     while (dirent* entry = readdir(directory))
         if ((matched = strcasecmp(entry->d_name, name) == 0))
             break;
+    // readdir ends the listing with errno untouched, and fails with it set.
+    bool failed = !matched && errno != 0;
     closedir(directory);
-    return matched;
+    return matched ? Entry::found : failed ? Entry::unreadable : Entry::none;
+}
+
+} // namespace
+
+Entry entryat(const char* name) {
+    if (injectedfailure())
+        return Entry::unreadable;
+    struct stat info;
+    if (lstat(name, &info) == 0)
+        return Entry::found;
+    return errno == ENOENT || errno == ENOTDIR ? Entry::none : Entry::unreadable;
 }
 
 bool resolvepath(const std::string& name, std::string& path, bool& exists) {
@@ -472,14 +507,15 @@ bool filereplace(const std::string& from, const std::string& to) {
     return true;
 }
 
-LockResult filelock(std::FILE* file, bool wait) {
+LockResult filelock(std::FILE* file, LockKind kind, bool wait) {
     if (injectedfailure())
         return LockResult::failed;
     // flock, not fcntl: an fcntl lock is the process's and goes when any
     // handle on the file is closed, as the save's own handles on it are.
     int result;
     do
-        result = flock(fileno(file), LOCK_EX | (wait ? 0 : LOCK_NB));
+        result = flock(fileno(file),
+                       (kind == LockKind::exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
     while (result != 0 && errno == EINTR);
     if (result == 0)
         return LockResult::taken;
@@ -493,6 +529,16 @@ bool fileremove(const std::string& path) {
 }
 
 #endif
+
+bool anyentry(const char* name) {
+    return searchentry(name) == Entry::found;
+}
+
+Entry findentry(const char* name) {
+    if (injectedfailure())
+        return Entry::unreadable;
+    return searchentry(name);
+}
 
 std::FILE* fileopen(const char* path, const char* mode) {
     FileFacts facts;

@@ -24,6 +24,14 @@ bool findfile(const char* name, std::string& found, int64_t& size_bytes);
 // True when the current directory holds an entry of that name in any case of
 // letters, whatever kind of entry it is.
 bool anyentry(const char* name);
+// The same, telling a directory that could not be read from one without the
+// name; counted as a file operation.
+enum class Entry { none, found, unreadable };
+Entry findentry(const char* name);
+// Whether the current directory holds this exact name, of any kind (a link
+// that leads nowhere too), without following it: unreadable when the
+// system cannot tell.
+Entry entryat(const char* name);
 
 // What the system says of a file, for the checks of the save.
 struct FileFacts {
@@ -81,15 +89,18 @@ bool fileremove(const std::string& path);
 // created, renamed or removed in it. Windows needs no such step.
 bool syncdirectory();
 
-// The system's exclusive lock on an open file (flock; LockFileEx on a byte
-// far past the end, so that reads and writes are never in its way), which
-// keeps two saves apart in whatever programs they run. It is the open file's
-// own: closing another handle on the same file does not release it, closing
-// this one does, as does the end of the process, however it ends. With wait,
-// blocks until the lock is free; without, a lock held elsewhere is busy at
-// once.
+// The system's lock on an open file (flock; LockFileEx on a byte far past the
+// end, so that reads and writes are never in its way), which keeps a save
+// apart from every other save and load in whatever programs they run: a
+// shared lock is held by any number of readers at once, an exclusive one by
+// one writer alone. It is the open file's own: closing another handle on the
+// same file does not release it, closing this one does, as does the end of
+// the process, however it ends. Taking the other kind on a handle that holds
+// one changes it, the old kind being let go first. With wait, blocks until
+// the lock is free; without, a lock held elsewhere is busy at once.
 enum class LockResult { taken, busy, failed };
-LockResult filelock(std::FILE* file, bool wait);
+enum class LockKind { shared, exclusive };
+LockResult filelock(std::FILE* file, LockKind kind, bool wait);
 
 // Test seam: the n-th file operation from now (1 = the next) fails; 0 disarms.
 void failfileoperation(int n);

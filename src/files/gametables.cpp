@@ -140,8 +140,14 @@ ExitCode readgametables() {
 }
 
 Backup backupgame() {
-    if (anyentry("gp.bak"))
+    switch (findentry("gp.bak")) {
+    case Entry::found:
         return Backup::notneeded;
+    case Entry::unreadable:
+        return Backup::unreadable;
+    case Entry::none:
+        break;
+    }
     FileFacts facts;
     std::FILE* game = fileopen(gamepath.c_str(), "rb", facts);
     if (!game)

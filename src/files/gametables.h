@@ -62,6 +62,8 @@ enum class Backup {
     made,
     // None could be made: the save goes on without.
     notmade,
+    // The directory could not be read to look for one: nothing was done.
+    unreadable,
 };
 // Before the first save that will write "gp.exe": when the directory holds
 // no "gp.bak" (in any case of letters), copies "gp.exe" whole to "gp.bak.tmp",

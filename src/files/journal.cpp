@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -54,8 +56,9 @@ uint64_t get(const uint8_t* at, int bytes) {
     return value;
 }
 
-// Reads the journal whole: none when there is no such name at all.
-enum class Found { none, read, unreadable };
+// Reads the journal whole: none when there is no such name at all, unknown
+// when the directory could not tell whether there is one.
+enum class Found { none, read, unreadable, unknown };
 
 Found readjournalfile(std::vector<uint8_t>& bytes) {
     FileFacts facts;
@@ -63,9 +66,14 @@ Found readjournalfile(std::vector<uint8_t>& bytes) {
     if (!file) {
         // Something that cannot be opened, or a link that leads nowhere, is
         // still something there.
-        std::string path;
-        bool exists = false;
-        return resolvepath(journalname, path, exists) && !exists ? Found::none : Found::unreadable;
+        switch (entryat(journalname)) {
+        case Entry::none:
+            return Found::none;
+        case Entry::found:
+            return Found::unreadable;
+        case Entry::unreadable:
+            return Found::unknown;
+        }
     }
     // No save wrote it: it is not read at all, however large it claims to be.
     if (facts.size_bytes > maxjournalsize) {
@@ -109,8 +117,29 @@ bool stretchholds(const JournalStretch& stretch, const std::vector<uint8_t>& fil
     return true;
 }
 
-// The handle on "gp.exe" that holds the save lock.
+// The handle on "gp.exe" that holds the save lock, and how.
 std::FILE* lockfile = nullptr;
+LockKind lockkind = LockKind::shared;
+
+// A lock held elsewhere is held for a load or a save, each a matter of
+// milliseconds: it is tried again for this long before it counts as busy.
+constexpr auto briefwait = std::chrono::seconds(2);
+
+LockResult lockbriefly(std::FILE* file, LockKind kind) {
+    auto until = std::chrono::steady_clock::now() + briefwait;
+    for (;;) {
+        LockResult result = filelock(file, kind, false);
+        if (result != LockResult::busy || std::chrono::steady_clock::now() >= until)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Whether an earlier save left something to deal with: its journal, or a
+// backup begun. A directory that cannot tell is looked at as if it had.
+bool leftbehind() {
+    return entryat(journalname) != Entry::none || entryat(backuptempname) != Entry::none;
+}
 
 // Deals with what an earlier save left, with the lock held: the backup
 // begun, then the journal.
@@ -123,6 +152,8 @@ Recovery recover(const std::string& game, bool searchsettings) {
         return backupcut ? Recovery::interrupted : Recovery::none;
     case Found::unreadable:
         return Recovery::leftalone;
+    case Found::unknown:
+        return Recovery::unreadable;
     case Found::read:
         break;
     }
@@ -142,10 +173,17 @@ Recovery recover(const std::string& game, bool searchsettings) {
     bool exists = false;
     std::vector<uint8_t> gamebytes;
     std::vector<uint8_t> settingsbytes;
-    if (!settingspath(settings, exists, searchsettings) ||
-        !readbounded(game, secondbuildsize, gamebytes) ||
-        (exists && !readbounded(settings, maxjournalsize, settingsbytes)) ||
-        !journalfits(journal, gamebytes, exists ? &settingsbytes : nullptr))
+    // A settings file the save made is removed whatever it holds: it is not
+    // read.
+    bool made = std::any_of(journal.entries.begin(), journal.entries.end(), [](auto& entry) {
+        return entry.file == JournalFile::settings && entry.sizebefore < 0;
+    });
+    if (!settingspath(settings, exists, searchsettings))
+        return Recovery::leftalone;
+    bool read = exists && !made;
+    if (!readbounded(game, secondbuildsize, gamebytes) ||
+        (read && !readbounded(settings, maxjournalsize, settingsbytes)) ||
+        !journalfits(journal, gamebytes, read ? &settingsbytes : nullptr))
         return Recovery::leftalone;
     if (!putback(journal, game, settings))
         return Recovery::notundone;
@@ -157,6 +195,18 @@ Recovery recover(const std::string& game, bool searchsettings) {
 }
 
 } // namespace
+
+int64_t largestjournaledsettings() {
+    // A save's journal: the game's entry with its six ranges, old and new,
+    // and the settings file's entry with its one range, the old bytes
+    // beside the 20 records.
+    int64_t game = 0;
+    for (const GameSpan& span : gamespans(secondbuildoffsets))
+        game += 2 * static_cast<int64_t>(span.size);
+    int64_t fixed =
+        static_cast<int64_t>(headersize + 2 * entrysize + 7 * stretchsize + checksumsize);
+    return maxjournalsize - fixed - game - static_cast<int64_t>(sizeof(TeamTable));
+}
 
 std::vector<uint8_t> encodejournal(const Journal& journal) {
     std::vector<uint8_t> out(magic, magic + sizeof magic);
@@ -277,6 +327,9 @@ bool journalfits(const Journal& journal, const std::vector<uint8_t>& game,
         if (entry.sizeafter != static_cast<int64_t>(sizeof(TeamTable)) || stretch.offset != 0 ||
             stretch.bytes.size() != oldsize || stretch.after.size() != sizeof(TeamTable))
             return false;
+        // One the save made may hold anything, or be gone again.
+        if (entry.sizebefore < 0)
+            continue;
         int64_t size = settings ? static_cast<int64_t>(settings->size()) : -1;
         int64_t low = entry.sizebefore < 0 ? -1 : std::min(entry.sizebefore, entry.sizeafter);
         int64_t high = std::max(entry.sizebefore, entry.sizeafter);
@@ -287,15 +340,17 @@ bool journalfits(const Journal& journal, const std::vector<uint8_t>& game,
 }
 
 bool takesavelock() {
-    if (lockfile)
+    if (lockfile && lockkind == LockKind::exclusive)
         return true;
-    std::FILE* file = fileopen(gamepath.c_str(), "rb");
+    std::FILE* file = lockfile ? lockfile : fileopen(gamepath.c_str(), "rb");
+    lockfile = nullptr;
     // No game to lock: the save fails on it anyway.
     if (!file)
         return true;
-    LockResult result = filelock(file, false);
+    LockResult result = lockbriefly(file, LockKind::exclusive);
     if (result == LockResult::taken) {
         lockfile = file;
+        lockkind = LockKind::exclusive;
         return true;
     }
     fileclose(file);
@@ -314,17 +369,37 @@ void releasesavelock() {
 Recovery recoverinterruptedsave(bool wait) {
     std::string game = "gp.exe";
     int64_t size_bytes = 0;
+    auto lock = [wait](std::FILE* file, LockKind kind) {
+        return wait ? filelock(file, kind, true) : lockbriefly(file, kind);
+    };
     if (!lockfile && findfile("gp.exe", game, size_bytes)) {
         if (std::FILE* file = fileopen(game.c_str(), "rb")) {
-            LockResult result = filelock(file, wait);
+            LockResult result = lock(file, LockKind::shared);
             if (result == LockResult::busy) {
                 fileclose(file);
                 return Recovery::busy;
             }
-            if (result == LockResult::taken)
+            if (result == LockResult::taken) {
                 lockfile = file;
-            else
+                lockkind = LockKind::shared;
+            } else {
                 fileclose(file);
+            }
+        }
+    }
+    if (lockfile && lockkind == LockKind::shared) {
+        // No save runs while the lock is held shared, so what is there now
+        // stays: with nothing left behind there is nothing to do.
+        if (!leftbehind())
+            return Recovery::none;
+        LockResult result = lock(lockfile, LockKind::exclusive);
+        if (result == LockResult::taken) {
+            lockkind = LockKind::exclusive;
+        } else {
+            // The shared lock went first, whatever came of the change.
+            fileclose(lockfile);
+            if (result == LockResult::busy)
+                return Recovery::busy;
         }
     }
     return recover(game, true);

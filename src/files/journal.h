@@ -42,6 +42,10 @@ struct Journal {
 // No save writes a longer journal; a file under the name that is longer is
 // never read, and never applied.
 constexpr int64_t maxjournalsize = 64 * 1024;
+// The largest settings file whose old bytes a save's journal can keep beside
+// the game's ranges and the new records: a save refuses a larger one, which
+// it could not put back.
+int64_t largestjournaledsettings();
 
 // The journal's bytes: a header, the entries and a CRC-32 of all before it.
 std::vector<uint8_t> encodejournal(const Journal& journal);
@@ -64,9 +68,10 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal);
 // settings file, with its whole old content and the 20 records written over
 // it), the settings file's size (no file: nullptr) lies between its sizes
 // before and after the save, and every byte in every range holds either the
-// old byte or the one that save wrote. A journal copied from another game
-// directory, or made by hand, fails the last test unless it describes these
-// very bytes.
+// old byte or the one that save wrote. A settings file that the save made is
+// not looked at: whatever a power cut left in it, the roll-back removes it. A journal copied from
+// another game directory, or made by hand, fails the last test unless it describes these very
+// bytes.
 bool journalfits(const Journal& journal, const std::vector<uint8_t>& game,
                  const std::vector<uint8_t>* settings);
 
@@ -86,20 +91,27 @@ enum class Recovery {
     // A journal that fits but could not be applied: left for the next start,
     // and no save is made meanwhile.
     notundone,
+    // The directory could not be read to tell whether a journal is there:
+    // nothing was done, and no save is made until it can be.
+    unreadable,
 };
 
 // Start-up of pado and pado-table, before the load: takes the save lock on
-// "gp.exe" (waiting for a running save to end, or, without wait, busy at
-// once) and keeps it until releasesavelock, then deals with what an earlier
-// save left: a journal and a backup cut short.
+// "gp.exe" shared, as a reader that writes nothing (waiting for a running
+// save to end, or, without wait, for a short while only, then busy), and
+// keeps it until releasesavelock. Any number of programs load at once so.
+// Only when an earlier save left something (a journal, a backup cut short)
+// is the lock taken exclusive, to deal with it, and then held so.
 Recovery recoverinterruptedsave(bool wait);
 // The same for a save that holds the lock, with the game found at start-up.
 Recovery recoverunderlock();
 
-// Takes the lock that keeps two saves apart (a no-op when this program holds
-// it): false when another program's save holds it. A lock that cannot be
-// taken for any other reason (a file system without locks) lets the save go
-// on unlocked, as before.
+// Takes the lock that keeps a save apart from every other save and load,
+// exclusive (a no-op when this program holds it so; one held shared is
+// made exclusive). Loads hold it only for a moment, so one held elsewhere is
+// waited for a short while: false when it is still held then. A lock that
+// cannot be taken for any other reason (a file system without locks) lets
+// the save go on unlocked, as before.
 bool takesavelock();
 bool savelockheld();
 void releasesavelock();

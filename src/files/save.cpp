@@ -36,11 +36,16 @@ int16_t duplicatenumbers() {
 
 namespace {
 
+// Of the settings file, its size and as many bytes as any settings file has,
+// and one more, are kept to compare.
+constexpr std::size_t settingskept = format130size + 1;
+
 // The files as this program last saw them: loaded, or written by its last
 // save. A save compares them with what it finds before it writes anything.
 struct KnownFiles {
     bool known = false;
     bool settingsexist = false;
+    int64_t settingssize = 0;
     std::vector<uint8_t> settings;
     std::vector<uint8_t> game[6];
 };
@@ -48,7 +53,12 @@ KnownFiles knownfiles;
 SaveCopy savecopy;
 
 bool sameasknown(const SettingsSave& settings, const GameRanges& ranges) {
-    if (settings.exists != knownfiles.settingsexist || settings.before != knownfiles.settings)
+    const std::vector<uint8_t>& before = settings.before;
+    std::size_t kept = std::min(before.size(), settingskept);
+    if (settings.exists != knownfiles.settingsexist ||
+        static_cast<int64_t>(before.size()) != knownfiles.settingssize ||
+        !std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept),
+                    knownfiles.settings.begin(), knownfiles.settings.end()))
         return false;
     for (int i = 0; i < 6; ++i) {
         const std::vector<uint8_t>& game = knownfiles.game[i];
@@ -64,6 +74,7 @@ void knowsaved(const Journal& journal) {
     for (const JournalEntry& entry : journal.entries) {
         if (entry.file == JournalFile::settings) {
             knownfiles.settings = entry.stretches[0].after;
+            knownfiles.settingssize = entry.sizeafter;
             continue;
         }
         for (int i = 0; i < 6; ++i)
@@ -79,47 +90,71 @@ SaveOutcome writefailed(const char* file, ExitCode code) {
     return outcome;
 }
 
+SaveOutcome refused(SaveResult result) {
+    SaveOutcome outcome;
+    outcome.result = result;
+    return outcome;
+}
+
 // The save with the lock held.
 SaveOutcome savelocked(bool overwrite) {
     SaveOutcome outcome;
     Recovery earlier = recoverunderlock();
-    if (earlier == Recovery::leftalone || earlier == Recovery::notundone) {
-        outcome.result = SaveResult::journalleft;
+    if (earlier == Recovery::unreadable)
+        return refused(SaveResult::directoryunreadable);
+    if (earlier == Recovery::leftalone || earlier == Recovery::notundone)
+        return refused(SaveResult::journalleft);
+    SettingsSave settings;
+    if (ExitCode result = opensettingsforsave(settings)) {
+        if (settings.oversize < 0)
+            return writefailed("pado.dta", result);
+        outcome = refused(SaveResult::settingstoolarge);
+        outcome.settingssize = settings.oversize;
+        outcome.code = result;
         return outcome;
     }
-    SettingsSave settings;
-    if (ExitCode result = opensettingsforsave(settings))
-        return writefailed("pado.dta", result);
     static GameRanges ranges;
     std::FILE* game = nullptr;
     if (ExitCode result = opengameforsave(game, ranges)) {
         fileclose(settings.file);
         return writefailed("gp.exe", result);
     }
+    auto closeboth = [&] {
+        fileclose(settings.file);
+        fileclose(game);
+    };
     // What another program saved since is never overwritten unasked, here
     // or where the files are copied to.
     bool changedhere = knownfiles.known && !sameasknown(settings, ranges);
     bool changedthere = savecopy.changedthere && savecopy.changedthere(overwrite);
     if (!overwrite && (changedhere || changedthere)) {
-        fileclose(settings.file);
-        fileclose(game);
-        outcome.result = SaveResult::changedelsewhere;
-        return outcome;
+        closeboth();
+        return refused(SaveResult::changedelsewhere);
     }
-    // Before anything is written, and only for a save that can write both
-    // files; without one the save goes on, and says so.
-    bool nobackup = backupgame() == Backup::notmade;
+    // Before anything else is written, and only for a save that can write
+    // both; without one the save goes on, and says so. A directory that
+    // cannot be read to look for one refuses the save.
+    Backup backup = backupgame();
+    if (backup == Backup::unreadable) {
+        closeboth();
+        return refused(SaveResult::directoryunreadable);
+    }
     Journal journal;
     journal.entries.push_back(settingsjournalentry(settings));
     journal.entries.push_back(gamejournalentry(ranges));
     bool denied = false;
     bool journaled = writejournal(journal, denied);
     if (!journaled && !denied) {
-        fileclose(settings.file);
-        fileclose(game);
+        closeboth();
         return writefailed(journalname, exitsettingswrite);
     }
-
+    // A directory that took no journal takes no new pado.dta either (nor a
+    // backup): a first save is refused before either file is touched. A
+    // later one goes on in place, and says so.
+    if (!journaled && !settings.exists) {
+        closeboth();
+        return writefailed("pado.dta", exitsettingswrite);
+    }
     // Both files in place, the settings file first; a file the save made has
     // its name on the disk too.
     std::string failed;
@@ -130,9 +165,14 @@ SaveOutcome savelocked(bool overwrite) {
             code = result;
         }
     };
+    // Whether a write reached the game, to be put back after a failure (the
+    // settings file is written first, so it is whenever one is).
+    bool gamewritten = false;
     fail("pado.dta", writesettingsrecords(settings));
-    if (failed.empty())
+    if (failed.empty()) {
+        gamewritten = true;
         fail("gp.exe", writegameranges(game, ranges));
+    }
     if (failed.empty() && settings.created && !syncdirectory())
         fail("pado.dta", exitsettingswrite);
     if (!fileclose(settings.file))
@@ -142,11 +182,18 @@ SaveOutcome savelocked(bool overwrite) {
     if (failed.empty() && journaled && !fileremove(journalname))
         fail(journalname, exitsettingswrite);
     if (!failed.empty()) {
-        // Both files get their old bytes back. The journal goes only once
-        // that is done; else the next start rolls back with it.
-        if (putback(journal, gamepath, settings.path) && journaled && fileremove(journalname))
+        // The files written get their old bytes back. The journal goes only
+        // once that is done; else the next start rolls back with it.
+        Journal written;
+        for (const JournalEntry& entry : journal.entries)
+            if (entry.file == JournalFile::settings || gamewritten)
+                written.entries.push_back(entry);
+        bool putbackdone = putback(written, gamepath, settings.path);
+        if (putbackdone && journaled && fileremove(journalname))
             syncdirectory();
-        return writefailed(failed.c_str(), code);
+        outcome = writefailed(failed.c_str(), code);
+        outcome.putbackpending = !putbackdone && journaled;
+        return outcome;
     }
     // The journal's removal on the disk: saved for good. A failure here
     // leaves both files whole and new.
@@ -166,7 +213,7 @@ SaveOutcome savelocked(bool overwrite) {
     }
     if (knownfiles.known)
         knowsaved(journal);
-    outcome.nobackup = nobackup;
+    outcome.nobackup = backup == Backup::notmade;
     outcome.notcrashsafe = !journaled;
     return outcome;
 }
@@ -187,11 +234,14 @@ void rememberfiles() {
     FileFacts facts;
     if (exists) {
         // One that cannot be read cannot be saved over either (the save
-        // refuses it): nothing to compare.
+        // refuses it): nothing to compare. Of one larger than any settings
+        // file, its size and its start tell it.
         std::FILE* file = fileopen(path.c_str(), "rb", facts);
         if (!file)
             return;
-        knownfiles.settings.resize(static_cast<std::size_t>(facts.size_bytes));
+        knownfiles.settingssize = facts.size_bytes;
+        knownfiles.settings.resize(static_cast<std::size_t>(
+            std::min(facts.size_bytes, static_cast<int64_t>(settingskept))));
         bool read = fileread(file, knownfiles.settings.data(), knownfiles.settings.size());
         fileclose(file);
         if (!read)

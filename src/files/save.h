@@ -31,6 +31,12 @@ enum class SaveResult {
     // Both files written, and offered where the user takes them from (the
     // web page's downloads): saved once they are taken.
     offered,
+    // The game's directory could not be read (for a journal left behind, or
+    // for the backup): nothing written.
+    directoryunreadable,
+    // pado.dta is larger than any journal can keep, so it could not be put
+    // back: nothing written.
+    settingstoolarge,
 };
 struct SaveOutcome {
     SaveResult result = SaveResult::saved;
@@ -46,6 +52,11 @@ struct SaveOutcome {
     bool nobackup = false;
     // Saved, but in place without a journal: the directory takes no new file.
     bool notcrashsafe = false;
+    // A write failed and putting the old bytes back failed too: the journal
+    // stays, and the next start (or save) puts both files back with it.
+    bool putbackpending = false;
+    // The size of pado.dta, when refused for it.
+    int64_t settingssize = 0;
 };
 
 // Where a save's files must go besides the files this program writes, when
@@ -66,11 +77,13 @@ void setsavecopy(const SaveCopy& copy);
 
 // Writes the settings file and then the game's tables as one all-or-nothing
 // step, as "W" does once the duplicate test has passed; plays no tone. Under
-// the save lock: what an earlier save left is rolled back first; then the
-// backup, when one is due; then a journal of both files is put on disk, both
-// are written in place and flushed, and the journal is removed. After a
-// failed write both files get their old bytes back (from the journal at the
-// next start, when that fails too).
+// the save lock: what an earlier save left is rolled back first; then every
+// check that can refuse the save is made, before anything is written; then a
+// journal of both files is put on disk, the backup is made when one is due,
+// both files are written in place and flushed, and the journal is removed.
+// After a failed write the files written get their old bytes back (from the
+// journal at the next start, when that fails too); a file never written is
+// never touched.
 // Unless overwrite, a save finds the files as they were loaded or last
 // saved (see rememberfiles), or writes nothing and ends changedelsewhere.
 SaveOutcome savefiles(bool overwrite = false);

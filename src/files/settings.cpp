@@ -144,6 +144,12 @@ ExitCode opensettingsforsave(SettingsSave& save) {
     save.file = fileopen(save.path.c_str(), "r+b", facts);
     if (!save.file)
         return exitsettingswrite;
+    // Its old bytes could not be put back: it is never written over.
+    if (facts.size_bytes > largestjournaledsettings()) {
+        save.oversize = facts.size_bytes;
+        fileclose(save.file);
+        return exitsettingswrite;
+    }
     save.before.resize(static_cast<std::size_t>(facts.size_bytes));
     if (!facts.ownerwritable || !fileread(save.file, save.before.data(), save.before.size())) {
         fileclose(save.file);

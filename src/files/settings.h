@@ -55,9 +55,13 @@ struct SettingsSave {
     std::FILE* file = nullptr;
     // Made by this save (there was none).
     bool created = false;
+    // The size of a file refused for being larger than any journal keeps
+    // (largestjournaledsettings), which is then not read at all; else -1.
+    int64_t oversize = -1;
 };
 // Opens the existing file for writing and reads it whole: 0, or 9 (then
-// nothing is open). Refuses what writesettings refuses.
+// nothing is open). Refuses what writesettings refuses, and a file larger
+// than a journal can keep.
 ExitCode opensettingsforsave(SettingsSave& save);
 // Writes the 20 records from the start (making the file where there was
 // none), cuts it to 2360 bytes and flushes it: 0, or 9. Leaves it open.

@@ -294,8 +294,9 @@ std::string readreason(const char* early) {
 }
 
 // The game's files, before the editor's load: what it would only answer
-// with code 1, told with the directory searched and the size found.
-ExitCode checkgame(const std::string& here) {
+// with code 1, told with the directory searched and the size found. A
+// pado.dta of no settings file's size is told once, with tell.
+ExitCode checkgame(const std::string& here, bool tell) {
     std::string found;
     int64_t size_bytes = 0;
     if (!findfile("gp.exe", found, size_bytes)) {
@@ -311,7 +312,7 @@ ExitCode checkgame(const std::string& here) {
              " or " + std::to_string(secondbuildsize) + " bytes)");
         return exitgameopen;
     }
-    if (findfile("pado.dta", found, size_bytes) && size_bytes != format100size &&
+    if (tell && findfile("pado.dta", found, size_bytes) && size_bytes != format100size &&
         size_bytes != format130size)
         fail(indirectory(found) + " is " + std::to_string(size_bytes) +
              " bytes, no settings file (" + std::to_string(format100size) + " or " +
@@ -427,10 +428,11 @@ ExitCode checkfilenames(const Command& command) {
 
 // The editor's start-up load: the table from pado.dta or gp.exe, then the
 // names, with what the editor prints on its console sent nowhere. A failure
-// is told in pado-table's words and gives the editor's exit status.
-ExitCode loadtable(const std::string& namepath) {
+// is told in pado-table's words and gives the editor's exit status. What
+// only warns is told with tell, at the first load.
+ExitCode loadtable(const std::string& namepath, bool tell) {
     std::string here = currentdirectory();
-    if (ExitCode result = checkgame(here))
+    if (ExitCode result = checkgame(here, tell))
         return result;
     std::fflush(stdout);
     int kept = duplicatefd(1);
@@ -489,6 +491,10 @@ bool checkearliersave() {
     case Recovery::notundone:
         std::fprintf(stderr, "pado-table: the last save was interrupted and could not be undone; "
                              "nothing is saved until it is\n");
+        break;
+    case Recovery::unreadable:
+        std::fprintf(stderr, "pado-table: cannot read the game's directory; nothing is saved "
+                             "until it can be\n");
         break;
     case Recovery::none:
         break;
@@ -637,19 +643,31 @@ int refusedsave(const SaveOutcome& saved) {
                      "pado-table: not saved: pado.jnl from an unfinished save is in the way\n");
         return exitjournal;
     }
-    fail("cannot write " + indirectory(saved.failedfile) + ": " + writereason(saved.failedfile));
+    if (saved.result == SaveResult::directoryunreadable) {
+        fail("not saved: cannot read the game's directory " + currentdirectory());
+        return exitjournal;
+    }
+    if (saved.result == SaveResult::settingstoolarge) {
+        fail("not saved: " + indirectory(settingsname) + " is " +
+             std::to_string(saved.settingssize) + " bytes, no settings file; move it away");
+        return saved.code;
+    }
+    std::string reason = writereason(saved.failedfile);
+    if (saved.putbackpending)
+        reason += "; the next start puts both files back";
+    fail("cannot write " + indirectory(saved.failedfile) + ": " + reason);
     return saved.code;
 }
 
-int importcommand(const Command& command, const std::string& bytes) {
-    const std::string& namepath = command.operands[0];
+// Applies the input to the table as loaded: 0, or the code of the faults
+// told (10, or 11 for a driver number on two seats). With tellwarnings, the
+// warnings are told too.
+ExitCode applyinput(const Command& command, const std::string& bytes, bool tellwarnings) {
     const std::string shownname = csvname(command);
-
-    TeamTable before;
-    std::memcpy(before, teamtable, sizeof before);
     ImportOutcome outcome;
-    bool accepted = importtable(bytes, teamtable, outcome, namesource(namepath));
-    report(shownname, outcome.warnings, "warning: ", "warnings", outcome);
+    bool accepted = importtable(bytes, teamtable, outcome, namesource(command.operands[0]));
+    if (tellwarnings)
+        report(shownname, outcome.warnings, "warning: ", "warnings", outcome);
     if (!accepted) {
         report(shownname, outcome.problems, "", "faults", outcome);
         return exitcsv;
@@ -663,6 +681,42 @@ int importcommand(const Command& command, const std::string& bytes) {
             clashes.add(0, "two seats share a driver number");
         report(shownname, clashes, "", "faults", outcome);
         return exitduplicates;
+    }
+    return exitok;
+}
+
+int importcommand(const Command& command, const std::string& bytes) {
+    // The input is applied to the table loaded a moment ago, with no lock
+    // held: however long a large workbook takes, no other program waits.
+    TeamTable before;
+    std::memcpy(before, teamtable, sizeof before);
+    if (ExitCode result = applyinput(command, bytes, true))
+        return result;
+    TeamTable imported;
+    std::memcpy(imported, teamtable, sizeof imported);
+
+    // Then the lock, exclusive for the save and shared for a dry run, from
+    // a second load to the end, so that no save comes between the table
+    // compared and the files written. A save made by another program
+    // meanwhile gives another table, to which the input is applied again.
+    if (command.dryrun && recoverinterruptedsave(false) == Recovery::busy) {
+        fail("another save is in progress; try again when it has ended");
+        return exitbusy;
+    }
+    if (!command.dryrun && !takesavelock()) {
+        fail("not saved: another save is in progress");
+        return exitbusy;
+    }
+    if (!command.dryrun)
+        recoverunderlock();
+    if (ExitCode result = loadtable(command.operands[0], false))
+        return result;
+    if (std::memcmp(before, teamtable, sizeof before) != 0) {
+        std::memcpy(before, teamtable, sizeof before);
+        if (ExitCode result = applyinput(command, bytes, false))
+            return result;
+    } else {
+        std::memcpy(teamtable, imported, sizeof imported);
     }
     std::vector<std::string> changes = tablechanges(before, teamtable);
     // A save that would write the bytes the files hold already is not made:
@@ -717,17 +771,17 @@ int run(const std::vector<std::string>& args) {
     std::string bytes;
     if (command.importing && !readcsvfile(command.operands[1], csvname(command), bytes))
         return exitcsv;
-    // The lock is held from the recovery through the load; an import keeps
-    // it to the end, so no other save comes between its load and its save.
+    // The lock is held shared from the recovery through the load, as any
+    // number of readers hold it at once, and let go before the table is
+    // written out (the output may be as slow to take it as the input to
+    // give it) or the input applied.
     if (!checkearliersave())
         return exitbusy;
-    if (ExitCode result = loadtable(command.operands[0]))
+    if (ExitCode result = loadtable(command.operands[0], true))
         return result;
-    if (command.exporting) {
-        // The output may be as slow to take the table as the input to give it.
-        releasesavelock();
+    releasesavelock();
+    if (command.exporting)
         return exportcommand(command);
-    }
     return importcommand(command, bytes);
 }
 

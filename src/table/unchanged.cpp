@@ -121,8 +121,14 @@ SaveOutcome savecheck() {
         return outcome;
     }
     SettingsSave settings;
-    if (ExitCode result = opensettingsforsave(settings))
-        return refused("pado.dta", result);
+    if (ExitCode result = opensettingsforsave(settings)) {
+        if (settings.oversize < 0)
+            return refused("pado.dta", result);
+        outcome.result = SaveResult::settingstoolarge;
+        outcome.settingssize = settings.oversize;
+        outcome.code = result;
+        return outcome;
+    }
     fileclose(settings.file);
     static GameRanges ranges;
     std::FILE* game = nullptr;
