@@ -2684,6 +2684,34 @@ TEST(TableProgramOnLinux, TwentyExportsAtOnceAllEndWell) {
     }
 }
 
+// A reader's lock is shared: while another program holds gp.exe's lock as
+// a reader does, an export and a dry run read at once, and only a save is
+// refused, as another save would be.
+TEST(TableProgramOnLinux, AReadersLockKeepsNoReaderOutButASave) {
+    TempDir dir;
+    makesamplegame(dir);
+    writetext(dir / "edited.csv", editedsheet(dir).text());
+    const std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+    int reader = open((dir / "gp.exe").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH | LOCK_NB), 0);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"export", samplenamefilename}, 0},
+        {{"import", "--dry-run", samplenamefilename, "edited.csv"}, 0},
+        {{"import", samplenamefilename, "edited.csv"}, 14},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runtable(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args[1] << "\n" << run.err;
+    }
+    close(reader);
+    EXPECT_TRUE(readbytes(dir / "gp.exe") == game);
+    EXPECT_FALSE(std::filesystem::exists(dir / "pado.dta"));
+}
+
 // A pado.dta far larger than any settings file (a sparse 64 GiB one) is
 // never read whole: the editor starts with the table from gp.exe and, like
 // pado-table, in a few megabytes. Its save is refused, as no journal could
