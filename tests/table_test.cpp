@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "files/gametables.h"
 #include "files/journal.h"
 #include "files/namefile.h"
 #include "files/save.h"
@@ -1862,6 +1863,8 @@ TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
     }
     // A changed byte in each stretch of gp.exe that the save writes; a
     // rating entry of a number no seat of teams 1..18 has is not written.
+    // The start's check of the game against pado.dta looks at the same
+    // bytes but the marker.
     bool seated[gamedrivercount + 1] = {};
     for (int team = 0; team < gameteamcount; ++team)
         for (int8_t number : teamtable[team].drivernumber)
@@ -1875,27 +1878,36 @@ TEST(TableUnchanged, AgreesWithWhatTheSaveWrites) {
     ASSERT_GT(first, 0);
     const struct {
         int32_t offset;
-        bool written;
+        GameHolds holds;
     } bytes[] = {
-        {gameoffsets.marker + 4, true},
-        {gameoffsets.performance + 2 * 17 + 1, true},
-        {gameoffsets.qratings + first - 1, true},
-        {gameoffsets.rratings + first - 1, true},
-        {gameoffsets.colours + 16 * 17 + 15, true},
-        {gameoffsets.drivernumbers + 35, true},
-        {gameoffsets.qratings + unseated - 1, false},
-        {gameoffsets.rratings + unseated - 1, false},
-        {gameoffsets.performance + 2 * 18, false},
+        {gameoffsets.marker + 4, GameHolds::tables},
+        {gameoffsets.performance + 2 * 17 + 1, GameHolds::other},
+        {gameoffsets.qratings + first - 1, GameHolds::other},
+        {gameoffsets.rratings + first - 1, GameHolds::other},
+        {gameoffsets.colours + 16 * 17 + 15, GameHolds::other},
+        {gameoffsets.drivernumbers + 35, GameHolds::other},
+        {gameoffsets.qratings + unseated - 1, GameHolds::everything},
+        {gameoffsets.rratings + unseated - 1, GameHolds::everything},
+        {gameoffsets.performance + 2 * 18, GameHolds::everything},
     };
     const std::vector<uint8_t> game = readbytes("gp.exe");
     for (const auto& b : bytes) {
         std::vector<uint8_t> changed = game;
         changed[b.offset] ^= 1;
         writebytes("gp.exe", changed);
-        EXPECT_EQ(savechangesnothing(), !b.written) << b.offset;
+        EXPECT_EQ(savechangesnothing(), b.holds == GameHolds::everything) << b.offset;
+        EXPECT_EQ(gameholds(teamtable), b.holds) << b.offset;
+        EXPECT_EQ(gameholdstable(), b.holds != GameHolds::other) << b.offset;
     }
+    // A game too short to hold the tables tells nothing: the start does not
+    // mark the table for it, and pado-table does not take it as unchanged.
+    writebytes("gp.exe", std::vector<uint8_t>(game.begin(), game.begin() + gameoffsets.colours));
+    EXPECT_EQ(gameholds(teamtable), GameHolds::unreadable);
+    EXPECT_TRUE(gameholdstable());
+    EXPECT_FALSE(savechangesnothing());
     writebytes("gp.exe", game);
     EXPECT_TRUE(savechangesnothing());
+    EXPECT_EQ(gameholds(teamtable), GameHolds::everything);
     resetteamtable();
 }
 

@@ -4,11 +4,12 @@
 # packaging flags (dpkg-buildflags, all hardening on, build type None as
 # Debian's own CMake packaging uses). Warnings are errors here, so a warning
 # that only an optimiser or another compiler raises is caught before someone
-# else meets it.
+# else meets it. Each builds the benchmarks and timing tools too, which
+# nothing else builds.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-installpackages $buildpackages dpkg-dev clang xvfb xauth xdotool imagemagick
+installpackages $buildpackages $benchpackages dpkg-dev clang xvfb xauth xdotool imagemagick
 jobs=$(nproc)
 
 # configure DIRECTORY CMAKE-ARGUMENTS...: from scratch, since CMake takes
@@ -17,7 +18,7 @@ check() {
     directory=$1
     shift
     rm -rf "$directory"
-    cmake -S . -B "$directory" -G Ninja -DPADO_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$directory" -G Ninja -DPADO_WERROR=ON -DPADO_BENCH=ON "$@" >/dev/null
     cmake --build "$directory"
     ctest --test-dir "$directory" --output-on-failure -j "$jobs"
 }

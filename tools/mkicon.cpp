@@ -8,6 +8,7 @@
 //   pado-mkicon DIR               writes DIR/pado.ico and DIR/icons/hicolor/...
 //   pado-mkicon --check DIR       status 1 if a file is missing or differs
 //   pado-mkicon --maskable FILE   writes FILE, a 512 x 512 PNG
+#include "files/byteorder.h"
 #include "screen/icon.h"
 
 #include <png.h>
@@ -65,31 +66,21 @@ Bytes encodepng(const Bytes& pixels, int size) {
     return out;
 }
 
-void put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(Bytes& out, unsigned value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
 // An icon entry as Windows has always read it: a bitmap header of double
 // height, the colour rows bottom up in blue, green, red, alpha, then the
 // one-bit mask of transparent pixels, each row padded to four bytes.
 Bytes encodebitmap(const Bytes& pixels, int size) {
     Bytes out;
     int maskrow = (size + 31) / 32 * 4;
-    put32(out, 40);
-    put32(out, size);
-    put32(out, size * 2);
-    put16(out, 1);
-    put16(out, 32);
-    put32(out, 0);
-    put32(out, size * size * 4 + maskrow * size);
+    appendle(out, 40, 4);
+    appendle(out, size, 4);
+    appendle(out, size * 2, 4);
+    appendle(out, 1, 2);
+    appendle(out, 32, 2);
+    appendle(out, 0, 4);
+    appendle(out, size * size * 4 + maskrow * size, 4);
     for (int i = 0; i < 4; ++i)
-        put32(out, 0);
+        appendle(out, 0, 4);
     for (int y = size - 1; y >= 0; --y) {
         for (int x = 0; x < size; ++x) {
             const uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
@@ -117,18 +108,18 @@ Bytes encodeico() {
         images.push_back(size >= 256 ? encodepng(pixels, size) : encodebitmap(pixels, size));
     }
     Bytes out;
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, static_cast<unsigned>(images.size()));
+    appendle(out, 0, 2);
+    appendle(out, 1, 2);
+    appendle(out, static_cast<unsigned>(images.size()), 2);
     std::size_t offset = 6 + 16 * images.size();
     for (std::size_t i = 0; i < images.size(); ++i) {
         // 0 stands for 256 in the one-byte width and height.
         uint8_t side = static_cast<uint8_t>(windowssizes[i] % 256);
         out.insert(out.end(), {side, side, 0, 0});
-        put16(out, 1);
-        put16(out, 32);
-        put32(out, static_cast<unsigned>(images[i].size()));
-        put32(out, static_cast<unsigned>(offset));
+        appendle(out, 1, 2);
+        appendle(out, 32, 2);
+        appendle(out, static_cast<unsigned>(images[i].size()), 4);
+        appendle(out, static_cast<unsigned>(offset), 4);
         offset += images[i].size();
     }
     for (const Bytes& image : images)

@@ -15,6 +15,9 @@ installpackages() {
 }
 
 buildpackages="cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libdbus-1-dev libx11-dev libgtest-dev libxlsxwriter-dev libzip-dev libexpat1-dev"
+# The benchmarks and timing tools (bench/, -DPADO_BENCH=ON), which the build
+# matrix builds so that their recipe in doc/DEVELOPING.md keeps working.
+benchpackages="libbenchmark-dev"
 # The Debian package: CPack finds the libraries with dpkg-shlibdeps (dpkg-dev),
 # which looks at the programs with file; lintian checks the result, and
 # faketime gives a build another day (tools/package-reproduce.sh).

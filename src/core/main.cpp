@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "files/fileio.h"
 #include "files/gamedirectory.h"
+#include "files/pathtext.h"
 #include "screen/console.h"
 #include "screen/desktop.h"
 #include "screen/desktopgame.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,14 +47,9 @@ constexpr const char* helptext =
     "  --help     show this text\n"
     "  --version  show the version\n";
 
-std::filesystem::path pathof(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // The name file's full path, for the list of games opened last.
 std::string fullpath(const std::string& namefile) {
-    std::u8string full = (pathof(currentdirectory()) / pathof(namefile)).u8string();
-    return std::string(full.begin(), full.end());
+    return pathtext(textpath(currentdirectory()) / textpath(namefile));
 }
 
 // The box after a name file that would not load: what start-up prints for

@@ -1,19 +1,12 @@
 // The working directory.
 #include "files/gamedirectory.h"
 
+#include "files/pathtext.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-std::filesystem::path frompath(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string topath(const std::filesystem::path& path) {
-    std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 constexpr const char* gamefiles[] = {"gp.exe", "gp.bak", "pado.dta", "pado.jnl"};
 
@@ -22,22 +15,22 @@ constexpr const char* gamefiles[] = {"gp.exe", "gp.bak", "pado.dta", "pado.jnl"}
 std::string currentdirectory() {
     std::error_code error;
     std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? std::string() : topath(here);
+    return error ? std::string() : pathtext(here);
 }
 
 bool changedirectory(const std::string& path) {
     std::error_code error;
-    std::filesystem::current_path(frompath(path), error);
+    std::filesystem::current_path(textpath(path), error);
     return !error;
 }
 
 std::string directoryof(const std::string& path) {
-    std::filesystem::path parent = frompath(path).parent_path();
-    return parent.empty() ? std::string(".") : topath(parent);
+    std::filesystem::path parent = textpath(path).parent_path();
+    return parent.empty() ? std::string(".") : pathtext(parent);
 }
 
 std::string filenameof(const std::string& path) {
-    return topath(frompath(path).filename());
+    return pathtext(textpath(path).filename());
 }
 
 bool gamefilename(const std::string& name) {
@@ -52,8 +45,8 @@ bool gamefilename(const std::string& name) {
 }
 
 bool gamefileof(const std::string& path, const std::string& directory) {
-    std::filesystem::path file = frompath(path);
-    std::filesystem::path game = frompath(directory);
+    std::filesystem::path file = textpath(path);
+    std::filesystem::path game = textpath(directory);
     std::error_code error;
     std::filesystem::path parent = file.parent_path();
     if (gamefilename(filenameof(path)) &&
@@ -64,7 +57,7 @@ bool gamefileof(const std::string& path, const std::string& directory) {
     // to one is that file.
     std::filesystem::directory_iterator entries(game, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        if (!gamefilename(topath(entries->path().filename())))
+        if (!gamefilename(pathtext(entries->path().filename())))
             continue;
         std::error_code compared;
         if (std::filesystem::equivalent(entries->path(), file, compared))

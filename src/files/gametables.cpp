@@ -26,10 +26,9 @@ int8_t ratingfor(const uint8_t (&table)[gamedrivercount], int8_t number) {
     return static_cast<int8_t>(table[number - 1]);
 }
 
-// The ranges in the order they are written: the marker first and the driver
-// numbers last. The rating tables keep their bytes for numbers nobody of
-// teams 0..17 sits with, so "after" starts as a copy of "before".
-void fillranges(GameRange (&ranges)[6]) {
+// The ranges in the order they are written, laid out for the identified
+// build, and what file holds in them now: 0, or 2 seek, 3 read failed.
+ExitCode readgameranges(std::FILE* file, GameRanges& ranges) {
     // Performance values go two bytes at a time and liveries sixteen, as the
     // game's own tables are laid out; the rest in one piece.
     constexpr std::size_t chunks[6] = {sizeof markerblock, 2,  savedratingcount,
@@ -37,14 +36,26 @@ void fillranges(GameRange (&ranges)[6]) {
     std::array<GameSpan, 6> spans = gamespans(gameoffsets);
     for (int i = 0; i < 6; ++i)
         ranges[i] = {spans[i].offset, spans[i].size, chunks[i], {}, {}};
+    for (GameRange& range : ranges) {
+        if (!fileseek(file, range.offset))
+            return exitgameseek;
+        if (!fileread(file, range.before, range.size))
+            return exitgameread;
+    }
+    return exitok;
 }
 
-void fillnewbytes(GameRange (&ranges)[6]) {
+// What a save of table writes into the ranges: the marker, and the
+// performance values, colours and driver numbers of teams 0..17; in the
+// rating tables only the entries of the numbers those teams' seats carry,
+// the others keeping the bytes they hold. The save, the start's check of the
+// game against pado.dta and pado-table's "no changes" all take it from here.
+void fillgamewrites(const TeamTable& table, GameRanges& ranges) {
     std::memcpy(ranges[0].after, markerblock, sizeof markerblock);
     std::memcpy(ranges[2].after, ranges[2].before, savedratingcount);
     std::memcpy(ranges[3].after, ranges[3].before, savedratingcount);
     for (int team = 0; team < gameteamcount; ++team) {
-        const TeamRecord& record = teamtable[team];
+        const TeamRecord& record = table[team];
         writele16(ranges[1].after + 2 * team, record.performance);
         std::memcpy(ranges[4].after + 16 * team, record.livery, 16);
         for (int seat = 0; seat < 2; ++seat) {
@@ -187,18 +198,11 @@ ExitCode opengameforsave(std::FILE*& file, GameRanges& ranges) {
         fileclose(file);
         return exitgameopen;
     }
-    fillranges(ranges);
-    for (GameRange& range : ranges) {
-        if (!fileseek(file, range.offset)) {
-            fileclose(file);
-            return exitgameseek;
-        }
-        if (!fileread(file, range.before, range.size)) {
-            fileclose(file);
-            return exitgamewrite;
-        }
+    if (ExitCode result = readgameranges(file, ranges)) {
+        fileclose(file);
+        return result == exitgameseek ? exitgameseek : exitgamewrite;
     }
-    fillnewbytes(ranges);
+    fillgamewrites(teamtable, ranges);
     return exitok;
 }
 
@@ -224,24 +228,27 @@ JournalEntry gamejournalentry(const GameRanges& ranges) {
     return entry;
 }
 
-bool gameholdstable() {
+GameHolds gameholds(const TeamTable& table) {
     std::FILE* game = fileopen(gamepath.c_str(), "rb");
     if (!game)
-        return true;
+        return GameHolds::unreadable;
     static GameRanges ranges;
-    fillranges(ranges);
-    bool read = true;
-    for (GameRange& range : ranges)
-        read = read && fileseek(game, range.offset) && fileread(game, range.before, range.size);
+    bool read = readgameranges(game, ranges) == exitok;
     fileclose(game);
     if (!read)
-        return true;
-    fillnewbytes(ranges);
+        return GameHolds::unreadable;
+    fillgamewrites(table, ranges);
     // Range 0 is the marker, which every save writes whatever it held.
     for (int i = 1; i < 6; ++i)
         if (std::memcmp(ranges[i].before, ranges[i].after, ranges[i].size) != 0)
-            return false;
-    return true;
+            return GameHolds::other;
+    return std::memcmp(ranges[0].before, ranges[0].after, ranges[0].size) == 0
+               ? GameHolds::everything
+               : GameHolds::tables;
+}
+
+bool gameholdstable() {
+    return gameholds(teamtable) != GameHolds::other;
 }
 
 ExitCode writegametables() {

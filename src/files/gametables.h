@@ -111,8 +111,21 @@ ExitCode writegameranges(std::FILE* file, const GameRanges& ranges);
 JournalEntry gamejournalentry(const GameRanges& ranges);
 // The size of the build identified at start-up (-1 before).
 int64_t identifiedsize();
+// What "gp.exe" holds in the bytes a save of table writes, against what that
+// save would write there.
+enum class GameHolds {
+    // It cannot be opened, or is too short: nothing can be told.
+    unreadable,
+    // Something else in the tables.
+    other,
+    // The save's bytes in the tables, but not the marker.
+    tables,
+    // Every byte the save writes, the marker too.
+    everything,
+};
+GameHolds gameholds(const TeamTable& table);
 // True unless "gp.exe" holds, in the bytes a save writes (the marker aside),
-// something other than what a save of the table would write: a save cut
+// something other than what a save of the team table would write: a save cut
 // short between the two files, or a game copied back from its backup. When
 // the game cannot be read, nothing can be told: true.
 bool gameholdstable();

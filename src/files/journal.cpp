@@ -2,6 +2,7 @@
 #include "files/journal.h"
 
 #include "core/teamtable.h"
+#include "files/byteorder.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/settings.h"
@@ -42,18 +43,6 @@ uint32_t crc32(const uint8_t* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         c = crctable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
-}
-
-void put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint64_t get(const uint8_t* at, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<uint64_t>(at[i]) << (8 * i);
-    return value;
 }
 
 // Reads the journal whole: none when there is no such name at all, unknown
@@ -210,25 +199,24 @@ int64_t largestjournaledsettings() {
 
 std::vector<uint8_t> encodejournal(const Journal& journal) {
     std::vector<uint8_t> out(magic, magic + sizeof magic);
-    put(out, 0, 4);
-    put(out, journal.entries.size(), 4);
+    appendle(out, 0, 4);
+    appendle(out, journal.entries.size(), 4);
     for (const JournalEntry& entry : journal.entries) {
-        put(out, static_cast<uint8_t>(entry.file), 1);
-        put(out, static_cast<uint64_t>(entry.sizebefore), 8);
-        put(out, static_cast<uint64_t>(entry.sizeafter), 8);
-        put(out, entry.stretches.size(), 4);
+        appendle(out, static_cast<uint8_t>(entry.file), 1);
+        appendle(out, static_cast<uint64_t>(entry.sizebefore), 8);
+        appendle(out, static_cast<uint64_t>(entry.sizeafter), 8);
+        appendle(out, entry.stretches.size(), 4);
         for (const JournalStretch& stretch : entry.stretches) {
-            put(out, static_cast<uint64_t>(stretch.offset), 8);
-            put(out, stretch.bytes.size(), 4);
-            put(out, stretch.after.size(), 4);
+            appendle(out, static_cast<uint64_t>(stretch.offset), 8);
+            appendle(out, stretch.bytes.size(), 4);
+            appendle(out, stretch.after.size(), 4);
             out.insert(out.end(), stretch.bytes.begin(), stretch.bytes.end());
             out.insert(out.end(), stretch.after.begin(), stretch.after.end());
         }
     }
     uint64_t length = out.size() + checksumsize;
-    for (int i = 0; i < 4; ++i)
-        out[8 + i] = static_cast<uint8_t>(length >> (8 * i));
-    put(out, crc32(out.data(), out.size()), 4);
+    writele(&out[8], length, 4);
+    appendle(out, crc32(out.data(), out.size()), 4);
     return out;
 }
 
@@ -243,13 +231,13 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) 
         bytes[sizeof magic - 1] != magic[sizeof magic - 1])
         return JournalBytes::unusable;
     if (size < headersize + checksumsize || std::memcmp(bytes.data(), magic, sizeof magic) != 0 ||
-        get(&bytes[8], 4) != size ||
-        crc32(bytes.data(), size - checksumsize) != get(&bytes[size - checksumsize], 4))
+        readle(&bytes[8], 4) != size ||
+        crc32(bytes.data(), size - checksumsize) != readle(&bytes[size - checksumsize], 4))
         return JournalBytes::incomplete;
 
     std::size_t end = size - checksumsize;
     std::size_t at = headersize;
-    uint64_t entries = get(&bytes[12], 4);
+    uint64_t entries = readle(&bytes[12], 4);
     for (uint64_t e = 0; e < entries; ++e) {
         if (end - at < entrysize)
             return JournalBytes::unusable;
@@ -259,9 +247,9 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) 
             file != static_cast<uint8_t>(JournalFile::game))
             return JournalBytes::unusable;
         entry.file = static_cast<JournalFile>(file);
-        entry.sizebefore = static_cast<int64_t>(get(&bytes[at + 1], 8));
-        entry.sizeafter = static_cast<int64_t>(get(&bytes[at + 9], 8));
-        uint64_t stretches = get(&bytes[at + 17], 4);
+        entry.sizebefore = static_cast<int64_t>(readle(&bytes[at + 1], 8));
+        entry.sizeafter = static_cast<int64_t>(readle(&bytes[at + 9], 8));
+        uint64_t stretches = readle(&bytes[at + 17], 4);
         at += entrysize;
         if (entry.sizebefore < -1 || entry.sizeafter < 0)
             return JournalBytes::unusable;
@@ -269,9 +257,9 @@ JournalBytes decodejournal(const std::vector<uint8_t>& bytes, Journal& journal) 
             if (end - at < stretchsize)
                 return JournalBytes::unusable;
             JournalStretch stretch;
-            stretch.offset = static_cast<int64_t>(get(&bytes[at], 8));
-            uint64_t length = get(&bytes[at + 8], 4);
-            uint64_t afterlength = get(&bytes[at + 12], 4);
+            stretch.offset = static_cast<int64_t>(readle(&bytes[at], 8));
+            uint64_t length = readle(&bytes[at + 8], 4);
+            uint64_t afterlength = readle(&bytes[at + 12], 4);
             at += stretchsize;
             if (stretch.offset < 0 || end - at < length || end - at - length < afterlength)
                 return JournalBytes::unusable;

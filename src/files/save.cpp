@@ -96,6 +96,49 @@ SaveOutcome refused(SaveResult result) {
     return outcome;
 }
 
+// The save's invariants, which every change here must keep (the same list
+// stands in doc/ARCHITECTURE.md):
+//
+// 1. One save at a time, and no load beside it: a save holds the lock on gp.exe
+//    exclusive from before it reads the files until it has ended; a load holds
+//    it shared, and only while it loads.
+// 2. What an earlier save left is settled first: a backup begun (gp.bak.tmp) is
+//    removed, a journal cut short is removed, a whole journal that fits these
+//    files is rolled back; one that does not fit, or cannot be read or rolled
+//    back, refuses every save until it is gone.
+// 3. Every check that can refuse the save comes before its first write. Each file
+//    is checked on the handle that is written (a regular file, not marked
+//    read-only; gp.exe of the build identified at start-up; pado.dta no larger
+//    than a journal keeps); in the editor, both must be as it loaded or last
+//    wrote them, unless the user chose to overwrite.
+// 4. A backup is whole or absent under its name: written as gp.bak.tmp, flushed,
+//    then renamed gp.bak, never over an existing one; an existing backup is never
+//    touched.
+// 5. Nothing of gp.exe or pado.dta is written before a flushed journal holds its
+//    old bytes: the journal, with both files' sizes and the old and new bytes of
+//    every range the save writes, is written and flushed, and its name put on
+//    the disk, first.
+// 6. A journal is applied only when it is whole (its length and CRC-32 hold) and
+//    fits these files: laid out as this build's save writes one, each file's size
+//    between its sizes before and after, every byte of every range either its
+//    old byte or its new one. A whole journal that does not fit is never
+//    applied and never removed; one cut short belongs to a save that never
+//    reached the files, and is removed.
+// 7. Both files are written in place, pado.dta first, and each is flushed before
+//    the journal is removed; a pado.dta the save made has its name on the disk
+//    by then too.
+// 8. The journal's removal, put on the disk, is the commit: before it, a crash
+//    leaves both files to be rolled back to the old ones at the next start;
+//    after it, both are the new ones.
+// 9. After a failed write only the files the save wrote get their old bytes back
+//    (gp.exe only once its write began), and the journal goes only when that is
+//    done; otherwise it stays, and the next start rolls back with it.
+// 10. A directory that takes no new file takes no journal: a first save, which
+//     must make pado.dta, is refused before either file is touched; a later one
+//     goes on in place and says that it was not crash-safe.
+// 11. Where the files stand in for a copy elsewhere (the page's game folder), the
+//     save is done only once the copy holds both files too.
+//
 // The save with the lock held.
 SaveOutcome savelocked(bool overwrite) {
     SaveOutcome outcome;

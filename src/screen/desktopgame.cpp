@@ -6,6 +6,7 @@
 
 #include "files/fileio.h"
 #include "files/gamedirectory.h"
+#include "files/pathtext.h"
 
 #include <filesystem>
 #include <system_error>
@@ -13,10 +14,6 @@
 namespace {
 
 constexpr const char* ownfiles[] = {"gp.exe", "gp.bak", "pado.dta", "pado.jnl"};
-
-std::filesystem::path pathof(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 std::string lowercase(std::string text) {
     for (char& c : text) {
@@ -36,14 +33,13 @@ bool ownname(const std::string& name) {
 }
 
 std::string nameof(const std::filesystem::path& path) {
-    std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
+    return pathtext(path.filename());
 }
 
 } // namespace
 
 bool gameownfile(const std::string& path) {
-    std::filesystem::path file = pathof(path);
+    std::filesystem::path file = textpath(path);
     if (ownname(nameof(file)))
         return true;
     // The game's files are found by name in any case, as the load finds
@@ -65,7 +61,7 @@ bool gameownfile(const std::string& path) {
 
 bool givenfolder(const std::string& path, std::string& folder, std::string& namefile) {
     std::error_code error;
-    std::filesystem::path directory = pathof(path);
+    std::filesystem::path directory = textpath(path);
     if (path.empty() || !std::filesystem::is_directory(directory, error))
         return false;
     std::filesystem::path full = std::filesystem::absolute(directory, error);
@@ -75,8 +71,7 @@ bool givenfolder(const std::string& path, std::string& folder, std::string& name
     full = full.lexically_normal();
     if (!full.has_filename() && full.has_parent_path() && full != full.root_path())
         full = full.parent_path();
-    std::u8string text = full.u8string();
-    folder.assign(text.begin(), text.end());
+    folder = pathtext(full);
     namefile.clear();
     bool game = false;
     int names = 0;
@@ -95,14 +90,13 @@ bool givenfolder(const std::string& path, std::string& folder, std::string& name
         }
     }
     if (!error && game && names == 1) {
-        std::u8string chosen = found.u8string();
-        namefile.assign(chosen.begin(), chosen.end());
+        namefile = pathtext(found);
     }
     return true;
 }
 
 std::string gameownfilemessage(const std::string& path) {
-    return nameof(pathof(path)) +
+    return nameof(textpath(path)) +
            " is one of the game's own files. Choose the name file, the file of team and "
            "driver names (usually ending in .nam).";
 }

@@ -8,6 +8,8 @@
 // line break; a path with one is not remembered.
 #include "screen/desktopstate.h"
 
+#include "files/pathtext.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -21,10 +23,6 @@ namespace {
 constexpr const char* header = "pado state 1";
 // Far above eight paths and a window line; a larger file is not ours.
 constexpr std::uintmax_t largeststate_bytes = 64 * 1024;
-
-std::filesystem::path pathof(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 // A whole decimal number within the window's plausible range, and nothing else.
 bool readnumber(std::istringstream& words, int& value) {
@@ -113,7 +111,7 @@ DesktopState readdesktopstate(const std::string& path) {
     if (path.empty())
         return {};
     std::error_code error;
-    std::filesystem::path file = pathof(path);
+    std::filesystem::path file = textpath(path);
     if (!std::filesystem::is_regular_file(file, error) ||
         std::filesystem::file_size(file, error) > largeststate_bytes || error)
         return {};
@@ -129,7 +127,7 @@ bool writedesktopstate(const std::string& path, const DesktopState& state) {
     if (path.empty())
         return false;
     std::error_code error;
-    std::filesystem::path file = pathof(path);
+    std::filesystem::path file = textpath(path);
     std::filesystem::create_directories(file.parent_path(), error);
     if (error)
         return false;

@@ -17,6 +17,7 @@
 #include "files/gametables.h"
 #include "files/journal.h"
 #include "files/namefile.h"
+#include "files/pathtext.h"
 #include "files/save.h"
 #include "files/settings.h"
 #include "table/output.h"
@@ -232,15 +233,6 @@ bool parsecommand(const std::vector<std::string>& args, Command& command) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     command.xlsx = command.xlsx || suffix == ".xlsx";
     return command.operands.size() == (command.exporting ? 1u : 2u);
-}
-
-// Paths as UTF-8 text, on every system.
-std::string pathtext(const std::filesystem::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-std::filesystem::path textpath(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 std::string indirectory(const std::string& name) {

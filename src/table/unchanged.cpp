@@ -2,7 +2,6 @@
 #include "table/unchanged.h"
 
 #include "core/teamtable.h"
-#include "files/byteorder.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/journal.h"
@@ -42,44 +41,6 @@ bool settingsunchanged(const TeamTable& table, bool& missing) {
     return same;
 }
 
-// What the save writes into the game: the marker, the performance values,
-// the colours and the driver numbers of teams 0..17, and in the rating
-// tables the entries of the numbers those teams' seats carry (the others
-// keep their bytes).
-bool gameunchanged(const TeamTable& table) {
-    std::FILE* file = std::fopen(gamepath.c_str(), "rb");
-    if (!file)
-        return false;
-    std::vector<uint8_t> marker, performance, qratings, rratings, colours, numbers;
-    bool read = readrange(file, gameoffsets.marker, marker, sizeof markerblock) &&
-                readrange(file, gameoffsets.performance, performance, 2 * gameteamcount) &&
-                readrange(file, gameoffsets.qratings, qratings, savedratingcount) &&
-                readrange(file, gameoffsets.rratings, rratings, savedratingcount) &&
-                readrange(file, gameoffsets.colours, colours, 16 * gameteamcount) &&
-                readrange(file, gameoffsets.drivernumbers, numbers, 2 * gameteamcount);
-    std::fclose(file);
-    if (!read)
-        return false;
-    std::vector<uint8_t> newqratings = qratings, newrratings = rratings;
-    std::vector<uint8_t> newperformance(2 * gameteamcount), newcolours, newnumbers;
-    for (int team = 0; team < gameteamcount; ++team) {
-        const TeamRecord& record = table[team];
-        writele16(&newperformance[2 * team], record.performance);
-        newcolours.insert(newcolours.end(), record.livery, record.livery + 16);
-        for (int seat = 0; seat < 2; ++seat) {
-            int8_t number = record.drivernumber[seat];
-            newnumbers.push_back(static_cast<uint8_t>(number));
-            if (number >= 1 && number <= savedratingcount) {
-                newqratings[number - 1] = static_cast<uint8_t>(record.qrating[seat]);
-                newrratings[number - 1] = static_cast<uint8_t>(record.rrating[seat]);
-            }
-        }
-    }
-    return std::memcmp(marker.data(), markerblock, sizeof markerblock) == 0 &&
-           performance == newperformance && qratings == newqratings && rratings == newrratings &&
-           colours == newcolours && numbers == newnumbers;
-}
-
 // Whether the game's directory takes a new file, as a first save's pado.dta.
 // Windows keeps no such right on a directory that the save could see.
 bool directorytakesnewfile() {
@@ -95,7 +56,7 @@ bool directorytakesnewfile() {
 SaveWrites savewrites(const TeamTable& table) {
     SaveWrites writes;
     writes.settings = !settingsunchanged(table, writes.settingsmissing);
-    writes.game = !gameunchanged(table);
+    writes.game = gameholds(table) != GameHolds::everything;
     writes.backup = !anyentry("gp.bak");
     return writes;
 }
