@@ -1,4 +1,5 @@
-// Checked stdio wrappers, the program-wide handles and the directory search.
+// Checked stdio wrappers, the program-wide handles and the directory search
+// (for now the Windows calls too, until they move to a file of their own).
 #include "files/fileio.h"
 
 #include <cerrno>
