@@ -15,6 +15,7 @@ namespace fileseam {
 int flushes = 0;
 int directorysyncs = 0;
 bool diskflushes = true;
+FileWatch* watch = nullptr;
 
 } // namespace fileseam
 
@@ -68,7 +69,11 @@ bool fileread(std::FILE* file, void* buffer, std::size_t size) {
 bool filewrite(std::FILE* file, const void* buffer, std::size_t size) {
     if (injectedfailure())
         return false;
-    return std::fwrite(buffer, 1, size, file) == size;
+    if (std::fwrite(buffer, 1, size, file) != size)
+        return false;
+    if (watch)
+        watch->written(file, buffer, size);
+    return true;
 }
 
 bool fileclose(std::FILE*& file) {
@@ -99,6 +104,10 @@ void setfileoperationhook(void (*hook)(int number)) {
 int fileflushcount() {
     return flushes;
 }
+void setfilewatch(FileWatch* newwatch) {
+    watch = newwatch;
+}
+
 void setdiskflushes(bool on) {
     diskflushes = on;
 }

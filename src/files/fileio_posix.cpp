@@ -155,14 +155,22 @@ bool fileseek(std::FILE* file, int64_t offset) {
 bool filetruncate(std::FILE* file, int64_t size_bytes) {
     if (injectedfailure())
         return false;
-    return std::fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(size_bytes)) == 0;
+    if (std::fflush(file) != 0 || ftruncate(fileno(file), static_cast<off_t>(size_bytes)) != 0)
+        return false;
+    if (watch)
+        watch->truncated(file, size_bytes);
+    return true;
 }
 
 bool filesync(std::FILE* file) {
     if (injectedfailure())
         return false;
     ++flushes;
-    return std::fflush(file) == 0 && (!diskflushes || fsync(fileno(file)) == 0);
+    if (std::fflush(file) != 0 || (diskflushes && fsync(fileno(file)) != 0))
+        return false;
+    if (watch)
+        watch->synced(file);
+    return true;
 }
 
 bool syncdirectory() {
@@ -171,13 +179,16 @@ bool syncdirectory() {
     if (failed)
         return false;
     ++flushes;
-    if (!diskflushes)
-        return true;
-    int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    bool synced = fsync(descriptor) == 0;
-    close(descriptor);
+    bool synced = true;
+    if (diskflushes) {
+        int descriptor = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        synced = fsync(descriptor) == 0;
+        close(descriptor);
+    }
+    if (synced && watch)
+        watch->directorysynced();
     return synced;
 }
 
@@ -195,13 +206,15 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
     if (!file) {
         close(descriptor);
         unlink(path.c_str());
+    } else if (watch) {
+        watch->created(path, file);
     }
     return file;
 }
 
-bool filerename(const std::string& from, const std::string& to) {
-    if (injectedfailure())
-        return false;
+namespace {
+
+bool renamenoreplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -226,11 +239,23 @@ bool filerename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+} // namespace
+
+bool filerename(const std::string& from, const std::string& to) {
+    if (injectedfailure() || !renamenoreplace(from, to))
+        return false;
+    if (watch)
+        watch->renamed(from, to);
+    return true;
+}
+
 bool filereplace(const std::string& from, const std::string& to) {
     if (injectedfailure())
         return false;
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return false;
+    if (watch)
+        watch->renamed(from, to);
     // Make the rename itself durable; a failure here loses nothing.
     std::size_t slash = to.rfind('/');
     std::string directory = slash == std::string::npos ? std::string(".")
@@ -241,6 +266,8 @@ bool filereplace(const std::string& from, const std::string& to) {
         fsync(descriptor);
         close(descriptor);
     }
+    if (watch)
+        watch->directorysynced();
     return true;
 }
 
@@ -262,5 +289,9 @@ LockResult filelock(std::FILE* file, LockKind kind, bool wait) {
 bool fileremove(const std::string& path) {
     if (injectedfailure())
         return false;
-    return std::remove(path.c_str()) == 0;
+    if (std::remove(path.c_str()) != 0)
+        return false;
+    if (watch)
+        watch->removed(path);
+    return true;
 }

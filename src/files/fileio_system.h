@@ -16,6 +16,8 @@ extern int flushes;
 extern int directorysyncs;
 // False while tests ask that flushes reach no disk (setdiskflushes).
 extern bool diskflushes;
+// The test seam's watch (setfilewatch), or nullptr.
+extern FileWatch* watch;
 // Looks through the current directory for name in any case of letters,
 // uncounted.
 Entry searchentry(const char* name);

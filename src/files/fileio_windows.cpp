@@ -155,7 +155,11 @@ bool fileseek(std::FILE* file, int64_t offset) {
 bool filetruncate(std::FILE* file, int64_t size_bytes) {
     if (injectedfailure())
         return false;
-    return std::fflush(file) == 0 && _chsize_s(_fileno(file), size_bytes) == 0;
+    if (std::fflush(file) != 0 || _chsize_s(_fileno(file), size_bytes) != 0)
+        return false;
+    if (watch)
+        watch->truncated(file, size_bytes);
+    return true;
 }
 
 bool filesync(std::FILE* file) {
@@ -163,7 +167,11 @@ bool filesync(std::FILE* file) {
         return false;
     ++flushes;
     // _commit asks the system to write the file's buffers (FlushFileBuffers).
-    return std::fflush(file) == 0 && (!diskflushes || _commit(_fileno(file)) == 0);
+    if (std::fflush(file) != 0 || (diskflushes && _commit(_fileno(file)) != 0))
+        return false;
+    if (watch)
+        watch->synced(file);
+    return true;
 }
 
 bool syncdirectory() {
@@ -171,6 +179,8 @@ bool syncdirectory() {
     // own journal; there is no directory handle to flush.
     bool failed = injectedfailure();
     ++directorysyncs;
+    if (!failed && watch)
+        watch->directorysynced();
     return !failed;
 }
 
@@ -189,6 +199,8 @@ std::FILE* filecreate(const std::string& path, bool& createdenied) {
     if (!file) {
         _close(descriptor);
         _wremove(widetext(path).c_str());
+    } else if (watch) {
+        watch->created(path, file);
     }
     return file;
 }
@@ -198,7 +210,13 @@ bool filerename(const std::string& from, const std::string& to) {
         return false;
     // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced;
     // on the disk before it returns.
-    return MoveFileExW(widetext(from).c_str(), widetext(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!MoveFileExW(widetext(from).c_str(), widetext(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return false;
+    if (watch) {
+        watch->renamed(from, to);
+        watch->directorysynced();
+    }
+    return true;
 }
 
 bool filereplace(const std::string& from, const std::string& to) {
@@ -206,8 +224,14 @@ bool filereplace(const std::string& from, const std::string& to) {
         return false;
     // One rename over the old file, on disk before it returns; the old file
     // stays whole when it fails (a read-only file is never replaced).
-    return MoveFileExW(widetext(from).c_str(), widetext(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!MoveFileExW(widetext(from).c_str(), widetext(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return false;
+    if (watch) {
+        watch->renamed(from, to);
+        watch->directorysynced();
+    }
+    return true;
 }
 
 LockResult filelock(std::FILE* file, LockKind kind, bool wait) {
@@ -235,5 +259,9 @@ LockResult filelock(std::FILE* file, LockKind kind, bool wait) {
 bool fileremove(const std::string& path) {
     if (injectedfailure())
         return false;
-    return _wremove(widetext(path).c_str()) == 0;
+    if (_wremove(widetext(path).c_str()) != 0)
+        return false;
+    if (watch)
+        watch->removed(path);
+    return true;
 }
