@@ -1,7 +1,7 @@
-// The save's journal and lock: a save cut short at any point, by a kill or
-// by an error that persists, leaves both files old or both new once the next
-// start has run; two saves never interleave; a journal that is not whole or
-// does not fit is never applied.
+// The save's journal and lock: a save cut short at any point, by a kill, by
+// an error that persists or by a power cut, leaves both files old or both
+// new once the next start has run; two saves never interleave; a journal
+// that is not whole or does not fit is never applied.
 #include "harness.h"
 
 #include "core/startup.h"
@@ -338,7 +338,8 @@ constexpr int wascut = -1;
 void cuthook(int number) {
     if (number == cutat) {
         cutdisk->cut(cutloss, cutseed);
-        _exit(cutstatus);
+        // A fault the disk found in the child is told by its status.
+        _exit(testing::Test::HasFailure() ? cutstatus + 2 : cutstatus);
     }
 }
 
@@ -373,7 +374,8 @@ int cutchild(CutSave save, const std::string& csv, int k, PowerLoss loss, unsign
         setfileoperationhook(nullptr);
         disk.cut(loss, seed);
         int operations = fileoperationcount() - start;
-        _exit(write(counted[1], &operations, sizeof operations) == sizeof operations ? 0 : 1);
+        bool told = write(counted[1], &operations, sizeof operations) == sizeof operations;
+        _exit(told && !testing::Test::HasFailure() ? 0 : 1);
     }
     close(counted[1]);
     int operations = -2;
