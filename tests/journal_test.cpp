@@ -1,7 +1,7 @@
-// The save's journal and lock: a save cut short at any point, by a kill or
-// by an error that persists, leaves both files old or both new once the next
-// start has run; two saves never interleave; a journal that is not whole or
-// does not fit is never applied.
+// The save's journal and lock: a save cut short at any point, by a kill, by
+// an error that persists or by a power cut, leaves both files old or both
+// new once the next start has run; two saves never interleave; a journal
+// that is not whole or does not fit is never applied.
 #include "harness.h"
 
 #include "core/startup.h"
@@ -12,8 +12,10 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
+#include "powercut.h"
 #include "samplegame.h"
 #include "screen/headless.h"
+#include "table/table.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +299,160 @@ INSTANTIATE_TEST_SUITE_P(States, JournaledKill,
                          testing::Values(State::first, State::later, State::linked,
                                          State::refusing),
                          statetag);
+
+// The saves a power cut is tried in: the editor's, from three states of the
+// directory, and pado-table's import (its start, load and save) after a
+// first save.
+enum class CutSave { first, later, linked, import };
+const char* cutsavename(CutSave save) {
+    switch (save) {
+    case CutSave::first:
+        return "first save (no pado.dta, no gp.bak)";
+    case CutSave::later:
+        return "later save";
+    case CutSave::linked:
+        return "pado.dta with a second hard link";
+    case CutSave::import:
+        return "pado-table import (a later save)";
+    }
+    return "";
+}
+std::string cutsavetag(const testing::TestParamInfo<CutSave>& info) {
+    const char* tags[] = {"first", "later", "linked", "import"};
+    return tags[static_cast<int>(info.param)];
+}
+State cutstate(CutSave save) {
+    return save == CutSave::first    ? State::first
+           : save == CutSave::linked ? State::linked
+                                     : State::later;
+}
+
+// The cut the child process makes before operation cutat of its save.
+PowerCutDisk* cutdisk = nullptr;
+int cutat = 0;
+PowerLoss cutloss = PowerLoss::dropped;
+unsigned cutseed = 0;
+// The child's status once the power is cut; cutchild's answer then.
+constexpr int cutstatus = 100;
+constexpr int wascut = -1;
+void cuthook(int number) {
+    if (number == cutat) {
+        cutdisk->cut(cutloss, cutseed);
+        // A fault the disk found in the child is told by its status.
+        _exit(testing::Test::HasFailure() ? cutstatus + 2 : cutstatus);
+    }
+}
+
+// Runs the save in a child process on a disk that loses power before its
+// operation k (1 = its first), or just after the save when it makes fewer:
+// wascut when the cut came first, or else the number of operations (-2 or
+// less when the child failed).
+int cutchild(CutSave save, const std::string& csv, int k, PowerLoss loss, unsigned seed) {
+    // The number goes through a pipe: an import makes more operations than
+    // an exit status holds.
+    int counted[2];
+    if (pipe(counted) != 0)
+        return -1;
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        PowerCutDisk disk;
+        cutdisk = &disk;
+        cutloss = loss;
+        cutseed = seed;
+        int start = fileoperationcount();
+        cutat = start + k;
+        setfileoperationhook(cuthook);
+        if (save == CutSave::import) {
+            ImportOutcome outcome;
+            if (recoverinterruptedsave(false) != Recovery::none || !loadgameandnames() ||
+                !importtable(csv, teamtable, outcome) || savefiles().result != SaveResult::saved)
+                _exit(cutstatus + 1);
+        } else {
+            savegamedata();
+        }
+        setfileoperationhook(nullptr);
+        disk.cut(loss, seed);
+        int operations = fileoperationcount() - start;
+        bool told = write(counted[1], &operations, sizeof operations) == sizeof operations;
+        _exit(told && !testing::Test::HasFailure() ? 0 : 1);
+    }
+    close(counted[1]);
+    int operations = -2;
+    if (read(counted[0], &operations, sizeof operations) != sizeof operations)
+        operations = -1;
+    close(counted[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    int ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ended == 0 ? operations : ended == cutstatus ? wascut : -2 - ended;
+}
+
+class JournaledPowerCut : public Journaled, public testing::WithParamInterface<CutSave> {};
+
+// What the system had not put on the disk when the power went is lost, kept,
+// or kept in part and out of order; what the next start finds then is both
+// files old or both new, nothing left behind, and a save that ended is all
+// on the disk. The cuts run without flushes to a real disk: the disk that
+// counts is the one the test keeps.
+TEST_P(JournaledPowerCut, ACutAtEveryOperationLeavesBothOldOrBothNewAfterTheNextStart) {
+    InDirectory in(dir.path);
+    NoDiskFlushes unflushed;
+    const CutSave save = GetParam();
+    const State state = cutstate(save);
+    const std::string name = cutsavename(save);
+    const std::string csv = seasoncsv(oldsettings);
+    prepare(state);
+    const int operations = cutchild(save, csv, 1 << 20, PowerLoss::kept, 0);
+    ASSERT_GT(operations, 0) << name;
+    newgame = readbytes(dir / "gp.exe");
+    const std::vector<uint8_t> savedsettings = readbytes(dir / "pado.dta");
+    ASSERT_NE(newgame, oldgame) << name;
+    ASSERT_NE(savedsettings, oldsettings) << name;
+
+    int cuts = 0, bothold = 0, bothnew = 0, bad = 0;
+    // One cut after the last operation too: the save has ended by then.
+    for (int k = 1; k <= operations + 1; ++k) {
+        const std::pair<PowerLoss, unsigned> losses[] = {
+            {PowerLoss::dropped, 0},
+            {PowerLoss::kept, 0},
+            {PowerLoss::scrambled, 3u * k},
+            {PowerLoss::scrambled, 3u * k + 1},
+            {PowerLoss::scrambled, 3u * k + 2},
+        };
+        for (const auto& [loss, seed] : losses) {
+            prepare(state);
+            int ended = cutchild(save, csv, k, loss, seed);
+            const std::string where = name + ", cut before operation " + std::to_string(k) +
+                                      " (loss " + std::to_string(static_cast<int>(loss)) +
+                                      ", seed " + std::to_string(seed) + ")";
+            ASSERT_EQ(ended, k <= operations ? wascut : operations) << where;
+            RunResult run = startchild(-1);
+            EXPECT_EQ(run.status, 0) << where << run.out;
+            std::vector<uint8_t> game = readbytes(dir / "gp.exe");
+            bool old = game == oldgame && settingsold(state);
+            bool saved = game == newgame && readbytes(dir / "pado.dta") == savedsettings;
+            bool whole = (old || saved) && (k <= operations || saved) &&
+                         !fs::exists(dir / "pado.jnl") && !fs::exists(dir / "gp.bak.tmp") &&
+                         (!fs::exists(dir / "gp.bak") || readbytes(dir / "gp.bak") == oldgame) &&
+                         (state != State::linked ||
+                          readbytes(dir / "other.dta") == readbytes(dir / "pado.dta"));
+            EXPECT_TRUE(whole) << where << ": " << testing::PrintToString(entries(dir));
+            ++cuts;
+            bothold += old;
+            bothnew += saved;
+            bad += !whole;
+        }
+    }
+    std::cout << "| save | operations | cuts | both old | both new | bad outcomes |\n"
+              << "| " << name << " | " << operations << " | " << cuts << " | " << bothold << " | "
+              << bothnew << " | " << bad << " |\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, JournaledPowerCut,
+                         testing::Values(CutSave::first, CutSave::later, CutSave::linked,
+                                         CutSave::import),
+                         cutsavetag);
 
 TEST_P(JournaledError, AnErrorThatPersistsFromAnyOperationOnIsUndoneByTheNextStart) {
     InDirectory in(dir.path);

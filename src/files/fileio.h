@@ -116,6 +116,30 @@ void setfileoperationhook(void (*hook)(int number));
 // errors, which lose nothing the system holds, on a disk where flushes are
 // slow. True again restores them.
 void setdiskflushes(bool on);
+// Test seam: told of each change to a file or to the directory's names that
+// the system may hold in memory before it reaches the disk, once the
+// operation has made it, and of each request that puts such changes on the
+// disk; the power-cut tests keep the changes aside and lose them at the
+// operation they choose. nullptr (as in every program) tells no one, and
+// costs each operation one test. Paths are as the operations were given them.
+struct FileWatch {
+    virtual ~FileWatch() = default;
+    // size bytes from buffer, written through file at the position it had
+    // before the write (its position now less size).
+    virtual void written(std::FILE* file, const void* buffer, std::size_t size) = 0;
+    virtual void truncated(std::FILE* file, int64_t size_bytes) = 0;
+    // What was written through file, and its size, are on the disk.
+    virtual void synced(std::FILE* file) = 0;
+    // path names a new, empty file, open as file.
+    virtual void created(const std::string& path, std::FILE* file) = 0;
+    // to names what from named, and from nothing (filerename, filereplace).
+    virtual void renamed(const std::string& from, const std::string& to) = 0;
+    virtual void removed(const std::string& path) = 0;
+    // The directory's names as they are now are on the disk (syncdirectory,
+    // and the flush of filereplace and of Windows' renames).
+    virtual void directorysynced() = 0;
+};
+void setfilewatch(FileWatch* watch);
 // Number of file operations made so far.
 int fileoperationcount();
 // Number of requests so far to put a file or the directory on disk (filesync,
