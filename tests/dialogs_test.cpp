@@ -2,7 +2,7 @@
 // played by scripts of the test's own, alone on the PATH: what each is asked,
 // and how each answer and failure is taken. The dialog code is included
 // whole, so that the portal's address decoding is reached as well.
-#include "../src/screen/desktop_linux.cpp"
+#include "../src/desktop/linux/desktop_linux.cpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The start-up window size: whole multiples of 320 x 240 within 80 % of the
 // usable desktop.
-#include "screen/windowsize.h"
+#include "sdl/windowsize.h"
 
 #include <gtest/gtest.h>
 

@@ -83,7 +83,7 @@ void nosound();
 void delay(int delay_ms);
 // The event loop's wait after a pass pressed by a key: as delay, but over as
 // soon as that key is up or another key is pressed (keywaitover in
-// keyboard.h), a press of the button comes, or the window asks to close. A
+// keyqueue.h), a press of the button comes, or the window asks to close. A
 // press in this wait is reported by the next query, as one in the query's
 // idle wait is; so a tapped key waits for nothing and the click after it is
 // kept. A key held down waits all of delay_ms, as the button does.

@@ -1,7 +1,7 @@
 // The file dialog of a desktop start on Linux and the other free desktops:
 // the desktop portal's file chooser over D-Bus, which every current desktop
 // answers in its own style; else zenity (GNOME's dialogs) or kdialog (KDE's).
-#include "screen/desktop.h"
+#include "desktop/desktop.h"
 
 #include <dbus/dbus.h>
 

@@ -1,13 +1,13 @@
 // The window of the SDL backend: opening it at its start-up size with pado's
 // icon, the title, full screen, and the 320 x 200 screen scaled into it at
 // the 4:3 shape of a monitor.
-#include "screen/sdlwindow.h"
-#include "screen/desktop.h"
-#include "screen/desktopstate.h"
-#include "screen/icon.h"
+#include "sdl/sdlwindow.h"
+#include "desktop/desktop.h"
+#include "desktop/desktopstate.h"
+#include "desktop/icon.h"
 #include "screen/services.h"
-#include "screen/windowicon.h"
-#include "screen/windowsize.h"
+#include "sdl/windowicon.h"
+#include "sdl/windowsize.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // The start-up window size.
-#include "screen/windowsize.h"
+#include "sdl/windowsize.h"
 
 #include <algorithm>
 
