@@ -17,7 +17,7 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 #include "screen/carview.h"
 #include "screen/layout.h"
 #include "screen/services.h"

@@ -14,7 +14,7 @@
 #include "edit/values.h"
 #include "files/namefile.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 #include "table/csv.h"
 #include "table/table.h"
 

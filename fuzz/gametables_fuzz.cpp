@@ -9,7 +9,7 @@
 #include "core/teamtable.h"
 #include "files/fileio.h"
 #include "files/gametables.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <algorithm>
 #include <cstddef>

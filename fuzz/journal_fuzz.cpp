@@ -15,7 +15,7 @@
 #include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/journal.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include "files/byteorder.h"
 #include "files/gametables.h"
 #include "files/journal.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 #include "table/table.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <cstddef>
 #include <cstdint>

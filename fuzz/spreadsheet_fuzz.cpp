@@ -9,7 +9,7 @@
 #include "core/teamtable.h"
 #include "files/namefile.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 #include "table/spreadsheet.h"
 #include "table/table.h"
 

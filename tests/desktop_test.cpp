@@ -1,11 +1,11 @@
 // What the desktop program keeps and checks around its window: the name file
 // a desktop start refuses, the state file it remembers, and the wrapping of
 // a box's text.
+#include "desktop/boxtext.h"
+#include "desktop/desktopgame.h"
+#include "desktop/desktopstate.h"
 #include "files/gamedirectory.h"
 #include "harness.h"
-#include "screen/boxtext.h"
-#include "screen/desktopgame.h"
-#include "screen/desktopstate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 // The Linux desktop's own boxes and file dialog, with zenity and kdialog
 // played by scripts of the test's own, alone on the PATH: what each is asked,
-// and how each answer and failure is taken. The dialog code is included
-// whole, so that the portal's address decoding is reached as well.
-#include "../src/screen/desktop_linux.cpp"
+// and how each answer and failure is taken, with the portal's address
+// decoding and the order the dialogs are asked in.
+#include "desktop/desktop.h"
+#include "desktop/linux/desktop_linux.h"
+#include "desktop/linux/portal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // palette cell are marked, what the clipboard swatch shows.
 #include "harness.h"
 
-#include "samplegame.h"
-#include "screen/pngimage.h"
+#include "headless/pngimage.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

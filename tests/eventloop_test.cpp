@@ -2,7 +2,7 @@
 // the bounds of the hit regions.
 #include "harness.h"
 
-#include "screen/pngimage.h"
+#include "headless/pngimage.h"
 #include "screen/services.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/teamtable.h"
 #include "files/fileio.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

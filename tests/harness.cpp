@@ -4,8 +4,8 @@
 #include "core/teamtable.h"
 #include "files/namefile.h"
 #include "files/settings.h"
-#include "samplegame.h"
-#include "screen/pngimage.h"
+#include "headless/pngimage.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

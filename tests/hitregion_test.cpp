@@ -4,7 +4,7 @@
 // a user can see afterwards: the screen, the files, the tones and the exit.
 #include "harness.h"
 
-#include "screen/pngimage.h"
+#include "headless/pngimage.h"
 
 #include <gtest/gtest.h>
 

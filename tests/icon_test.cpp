@@ -2,7 +2,7 @@
 // with transparent corners and an opaque middle, whatever the size. Its
 // pixels themselves are checked against the files kept in res/
 // (Icon.KeptFilesMatchTheDrawing).
-#include "screen/icon.h"
+#include "desktop/icon.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
+#include "headless/headless.h"
 #include "powercut.h"
-#include "samplegame.h"
-#include "screen/headless.h"
+#include "sample/samplegame.h"
 #include "table/table.h"
 
 #include <gtest/gtest.h>

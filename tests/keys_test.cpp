@@ -5,8 +5,8 @@
 #include "harness.h"
 
 #include "core/keys.h"
-#include "samplegame.h"
-#include "screen/keyboard.h"
+#include "sample/samplegame.h"
+#include "screen/keyqueue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "core/teamtable.h"
 #include "edit/livery.h"
 #include "edit/values.h"
+#include "headless/headless.h"
 #include "screen/carview.h"
-#include "screen/headless.h"
 #include "screen/layout.h"
 #include "screen/services.h"
 

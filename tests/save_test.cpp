@@ -8,8 +8,8 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
-#include "samplegame.h"
-#include "screen/headless.h"
+#include "headless/headless.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

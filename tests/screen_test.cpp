@@ -5,11 +5,11 @@
 
 #include "core/teamtable.h"
 #include "files/namefile.h"
-#include "samplegame.h"
+#include "headless/pngimage.h"
+#include "sample/samplegame.h"
 #include "screen/carview.h"
 #include "screen/font.h"
 #include "screen/layout.h"
-#include "screen/pngimage.h"
 #include "screen/services.h"
 
 #include <gtest/gtest.h>

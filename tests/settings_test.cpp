@@ -4,8 +4,8 @@
 #include "core/teamtable.h"
 #include "files/fileio.h"
 #include "files/settings.h"
-#include "samplegame.h"
-#include "screen/headless.h"
+#include "headless/headless.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

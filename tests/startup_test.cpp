@@ -6,8 +6,8 @@
 #include "files/fileio.h"
 #include "files/gametables.h"
 #include "files/settings.h"
-#include "samplegame.h"
-#include "screen/headless.h"
+#include "headless/headless.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

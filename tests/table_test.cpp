@@ -8,7 +8,7 @@
 #include "files/namefile.h"
 #include "files/save.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 #include "screen/cartables.h"
 #include "table/csv.h"
 #include "table/table.h"

@@ -5,7 +5,7 @@
 #include "core/teamtable.h"
 #include "files/namefile.h"
 #include "files/settings.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <gtest/gtest.h>
 

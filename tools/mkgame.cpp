@@ -1,5 +1,5 @@
 // pado-mkgame DIR [first|second]: writes a synthetic game directory.
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include <cstdio>
 #include <cstring>

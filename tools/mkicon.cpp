@@ -8,8 +8,8 @@
 //   pado-mkicon DIR               writes DIR/pado.ico and DIR/icons/hicolor/...
 //   pado-mkicon --check DIR       status 1 if a file is missing or differs
 //   pado-mkicon --maskable FILE   writes FILE, a 512 x 512 PNG
+#include "desktop/icon.h"
 #include "files/byteorder.h"
-#include "screen/icon.h"
 
 #include <png.h>
 

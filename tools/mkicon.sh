@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes the icon files kept in res/ from the icon's one drawing
-# (src/screen/icon.cpp): res/icons/hicolor/SIZExSIZE/apps/io.github.pado.Pado.png
+# (src/desktop/icon.cpp): res/icons/hicolor/SIZExSIZE/apps/io.github.pado.Pado.png
 # for the desktop's menus at 16 to 256 pixels, and res/pado.ico for the
 # Windows program. Run it after changing the drawing and commit what it
 # writes; the test Icon.KeptFilesMatchTheDrawing fails until then.

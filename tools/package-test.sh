@@ -23,7 +23,7 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target pado-mkgame >/dev/null
 
 work=$(mktemp -d)
-. tests/window/windowtest.sh
+. tests/x11/windowtest.sh
 removepackage() {
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pado >/dev/null
 }

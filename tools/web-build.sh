@@ -15,5 +15,5 @@ rm -rf build-web
 cp -r build-web-cmake/site build-web
 # The service worker's cache is named for this build's files, whose hashes it
 # holds: a new build is a new worker, which replaces what the old one kept.
-python3 tools/web-worker.py src/web/sw.js build-web
+python3 tools/web-worker.py src/web/page/sw.js build-web
 echo "build-web/: $(cd build-web && echo *)"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Writes the web page's icons (src/web/favicon.png, icon-192.png, icon-512.png
+# Writes the web page's icons (src/web/page/favicon.png, icon-192.png, icon-512.png
 # and icon-maskable-512.png) from the desktop's icon files in res/, which
 # tools/mkicon.sh draws. The maskable one is drawn by pado-mkicon: the car
 # smaller, inside the circle of 40 % of the side that every mask keeps, on
@@ -18,8 +18,8 @@ trap 'rm -f "$maskable"' EXIT
 icons=res/icons/hicolor
 big=$icons/256x256/apps/io.github.pado.Pado.png
 strip="-dither None -colors 48 -strip -define png:exclude-chunks=date,time"
-convert $icons/32x32/apps/io.github.pado.Pado.png $strip PNG8:src/web/favicon.png
-convert "$big" -filter Lanczos -resize 192x192 $strip PNG8:src/web/icon-192.png
-convert "$big" -filter Lanczos -resize 512x512 $strip PNG8:src/web/icon-512.png
-convert "$maskable" $strip PNG8:src/web/icon-maskable-512.png
-echo "wrote src/web/favicon.png icon-192.png icon-512.png icon-maskable-512.png"
+convert $icons/32x32/apps/io.github.pado.Pado.png $strip PNG8:src/web/page/favicon.png
+convert "$big" -filter Lanczos -resize 192x192 $strip PNG8:src/web/page/icon-192.png
+convert "$big" -filter Lanczos -resize 512x512 $strip PNG8:src/web/page/icon-512.png
+convert "$maskable" $strip PNG8:src/web/page/icon-maskable-512.png
+echo "wrote src/web/page/favicon.png icon-192.png icon-512.png icon-maskable-512.png"

@@ -3,7 +3,7 @@
 
     web-worker.py TEMPLATE SITE
 
-SITE/sw.js is TEMPLATE (src/web/sw.js) with the build's version, a hash of
+SITE/sw.js is TEMPLATE (src/web/page/sw.js) with the build's version, a hash of
 all of SITE's files, and every file's SHA-256 as a Subresource Integrity
 value: the worker keeps only this build's bytes, wherever it finds them.
 Run again after any file of SITE changed.

@@ -1,5 +1,7 @@
 // The portable half of the platform services: the framebuffer, the palette and
 // every drawing operation. Backends only show what is drawn here.
+#include "screen/graphics.h"
+
 #include "screen/services.h"
 
 #include "screen/font.h"

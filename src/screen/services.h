@@ -1,53 +1,23 @@
 // The platform services: graphics, mouse, speaker, clock, console and the
 // window's title. The editor reaches the machine only through these functions.
 //
-// Drawing is portable (graphics.cpp): it writes palette indices into one
+// Drawing is portable (graphics.h): it writes palette indices into one
 // 320 x 200 framebuffer. A backend (the SDL window, or the scripted headless
-// harness) shows that buffer, reads input, makes sound and keeps time; the
-// second half of this header lists what every backend must provide.
+// harness) shows that buffer, reads input, makes sound and keeps time; this
+// header lists what every backend must provide, and handlers.h what the
+// editor hands a backend to run on the user's behalf.
 #pragma once
+
+#include "screen/graphics.h"
+#include "screen/handlers.h"
 
 #include <cstdint>
 
-constexpr int screenwidth = 320;
-constexpr int screenheight = 200;
+// ---- Mouse ----
+
 // Mouse units: two across per screen pixel, one down.
 constexpr int mousewidth = 640;
 constexpr int mouseheight = 200;
-
-// ---- Graphics (portable, graphics.cpp) ----
-
-// Opens the 320 x 200, 256-colour display. Called once by start-up. The
-// outcome is not reported: when no display could be opened, the first drawing
-// call prints the graphics error and ends the process with status 255.
-void opengraphics();
-// Leaves graphics mode. Does nothing when the display was never opened.
-void closegraph();
-// Sets one palette entry; red, green and blue are 0..63.
-void setrgbpalette(int colour, int red, int green, int blue);
-// Pattern 1 (solid) is the only one used; colour fills bar and fillpoly.
-void setfillstyle(int pattern, int colour);
-// Fills left..right, top..bottom, corners included, in the fill colour.
-void bar(int left, int top, int right, int bottom);
-// Drawing colour of outlines and text.
-void setcolor(int colour);
-// One-pixel outline of left..right, top..bottom, corners included.
-void rectangle(int left, int top, int right, int bottom);
-// Only solid one-pixel lines exist; kept for the callers' sake.
-void setlinestyle(int style, int pattern, int thickness);
-// Fills the polygon of count points (x, y pairs), closed from the last point
-// to the first, in the fill colour, then draws its boundary in the drawing colour.
-void fillpoly(int count, const int16_t* points);
-// Text in the 8 x 8 font, top-left at (x, y); only set glyph pixels are drawn.
-void outtextxy(int x, int y, const char* text);
-
-// The framebuffer, row by row, and the programmed palette (6-bit components).
-const uint8_t* screenpixels();
-const uint8_t* screenpalette();
-// True while the display is open.
-bool graphicsopen();
-
-// ---- Mouse ----
 
 // Reset, set the position to (639, 199), show the cursor, set the mickey
 // ratio. Called once by start-up after the screen is drawn.
@@ -83,7 +53,7 @@ void nosound();
 void delay(int delay_ms);
 // The event loop's wait after a pass pressed by a key: as delay, but over as
 // soon as that key is up or another key is pressed (keywaitover in
-// keyboard.h), a press of the button comes, or the window asks to close. A
+// keyqueue.h), a press of the button comes, or the window asks to close. A
 // press in this wait is reported by the next query, as one in the query's
 // idle wait is; so a tapped key waits for nothing and the click after it is
 // kept. A key held down waits all of delay_ms, as the button does.
@@ -120,64 +90,6 @@ void backendclose();
 // The framebuffer or palette changed; show it soon (at the latest at the next
 // query or wait).
 void backenddirty();
-
-// Called when the user asks the window to close (its close button, Alt+F4,
-// the session ending); set by start-up. The backend runs it at the event
-// loop's next query, never inside an operation.
-using QuitHandler = void (*)();
-void setquithandler(QuitHandler handler);
-QuitHandler quithandler();
-// Called, as the quit handler is, when the user asks to save from the
-// keyboard (Ctrl+S); set by start-up.
-using SaveHandler = void (*)();
-void setsavehandler(SaveHandler handler);
-SaveHandler savehandler();
-// Called, as the quit handler is, when the user asks to open another game
-// from the keyboard (Ctrl+O); set before start-up by the desktop program's
-// main (its dialog of games) and the web page's (the page's own way in), and
-// never elsewhere, so the headless backend leaves it unset and Ctrl+O does
-// nothing there.
-using OpenHandler = void (*)();
-void setopenhandler(OpenHandler handler);
-OpenHandler openhandler();
-
-// ---- Keys ----
-
-// The keys the editor answers. A backend passes every other key as none, and
-// never a key pressed with Alt or the system's own key.
-enum class Key : uint8_t {
-    none,
-    up,
-    down,
-    left,
-    right,
-    tab,
-    pageup,
-    pagedown,
-    plus,
-    minus,
-    c,
-    v,
-    z,
-    s,
-    q,
-    o,
-    f1,
-};
-struct KeyStroke {
-    Key key;
-    bool ctrl;
-    bool shift;
-};
-// Runs what a key asks for, or places the press of the left button it
-// stands for. A backend's query calls it, between operations, when it
-// reports the key's press, and again at each query while that key stays
-// down. True with (x, y) in mouse units when the key is a press there; false
-// when it ran something else (a save, the key list) or has nothing to do.
-// Set by start-up; until then keys do nothing.
-using KeyHandler = bool (*)(KeyStroke stroke, int16_t& x, int16_t& y);
-void setkeyhandler(KeyHandler handler);
-KeyHandler keyhandler();
 
 // ---- The desktop around the screen ----
 

@@ -2,7 +2,7 @@
 // reports it (the page turns pointer events on the canvas into mouse units
 // exactly as the desktop window does), the waits as sleeps in the browser's
 // event loop, and the clocks.
-#include "screen/keyboard.h"
+#include "screen/keyqueue.h"
 #include "screen/services.h"
 #include "web/web.h"
 

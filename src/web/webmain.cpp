@@ -7,7 +7,7 @@
 #include "core/keys.h"
 #include "core/startup.h"
 #include "core/windowtitle.h"
-#include "samplegame.h"
+#include "sample/samplegame.h"
 #include "web/web.h"
 
 #include <emscripten.h>

@@ -55,7 +55,7 @@ def freeport():
 SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                      "web-serve.py")
 WORKER = os.path.join(os.path.dirname(SERVE), "web-worker.py")
-SWTEMPLATE = os.path.join(os.path.dirname(SERVE), "..", "src", "web", "sw.js")
+SWTEMPLATE = os.path.join(os.path.dirname(SERVE), "..", "src", "web", "page", "sw.js")
 
 
 def serve(directory, port, *options):

@@ -13,7 +13,7 @@ exe=$(readlink -f "$2")
 windowsexe="Z:${exe//\//\\}"
 
 work=$(mktemp -d)
-. "$(dirname "$0")/../window/windowtest.sh"
+. "$(dirname "$0")/../x11/windowtest.sh"
 
 # The console window, titled with the program's path; empty when there is none.
 consolewindow() {

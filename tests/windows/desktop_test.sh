@@ -35,7 +35,7 @@ mkgame=$(readlink -f "$4")
 boxcontrols=$(readlink -f "$5")
 
 work=$(mktemp -d)
-. "$(dirname "$0")/../window/windowtest.sh"
+. "$(dirname "$0")/../x11/windowtest.sh"
 
 dialogtitle="Choose the name file in your game's directory"
 presses=("100 49" "330 50")

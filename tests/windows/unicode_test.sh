@@ -19,7 +19,7 @@ headless=$(readlink -f "$5")
 mkgame=$(readlink -f "$6")
 
 work=$(mktemp -d)
-. "$(dirname "$0")/../window/windowtest.sh"
+. "$(dirname "$0")/../x11/windowtest.sh"
 
 # Wine takes Unix file names and arguments in the locale's character set.
 export LC_ALL=C.UTF-8

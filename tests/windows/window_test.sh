@@ -15,7 +15,7 @@ headless=$(readlink -f "$2")
 mkgame=$(readlink -f "$3")
 
 work=$(mktemp -d)
-. "$(dirname "$0")/../window/windowtest.sh"
+. "$(dirname "$0")/../x11/windowtest.sh"
 
 # Presses in mouse units: team row 5, the tall "+".
 presses=("100 49" "330 50")

@@ -1,13 +1,13 @@
 // The window of the SDL backend: opening it at its start-up size with pado's
 // icon, the title, full screen, and the 320 x 200 screen scaled into it at
 // the 4:3 shape of a monitor.
-#include "screen/sdlwindow.h"
-#include "screen/desktop.h"
-#include "screen/desktopstate.h"
-#include "screen/icon.h"
+#include "sdl/sdlwindow.h"
+#include "desktop/desktop.h"
+#include "desktop/desktopstate.h"
+#include "desktop/icon.h"
 #include "screen/services.h"
-#include "screen/windowicon.h"
-#include "screen/windowsize.h"
+#include "sdl/windowicon.h"
+#include "sdl/windowsize.h"
 
 #include <algorithm>
 #include <chrono>
@@ -180,59 +180,10 @@ std::string openfailure;
 // with pixels 1.2 times taller than wide: only the output columns and rows
 // that straddle two screen pixels blend them.
 
-// Where one output column (or row) takes its colour: two neighbouring screen
-// columns (rows) and the weight of the second, in 256ths.
-struct Tap {
-    int first;
-    int second;
-    uint32_t weight;
-};
-
 std::vector<Tap> columntaps;
 std::vector<Tap> rowtaps;
 // Every screen row already scaled to the output width, in the surface's format.
 std::vector<uint32_t> widerows;
-
-// The screen's place inside an area: the largest 4:3 rectangle, centred.
-struct Placement {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
-Placement place(int areawidth, int areaheight) {
-    if (areawidth * 3 >= areaheight * 4) {
-        int width = areaheight * 4 / 3;
-        return {(areawidth - width) / 2, 0, width, areaheight};
-    }
-    int height = areawidth * 3 / 4;
-    return {0, (areaheight - height) / 2, areawidth, height};
-}
-
-// Window coordinates to mouse units; false outside the screen (on the black
-
-// The taps of outputsize output pixels showing screensize screen pixels.
-std::vector<Tap> tapsfor(int outputsize, int screensize) {
-    int factor = std::max((outputsize + screensize - 1) / screensize, 1);
-    int enlargedsize = screensize * factor;
-    std::vector<Tap> taps(static_cast<size_t>(outputsize));
-    for (int i = 0; i < outputsize; ++i) {
-        // The linear filter blends the two enlarged pixels whose centres lie
-        // on either side of the output pixel's centre.
-        double centre = (i + 0.5) * enlargedsize / outputsize - 0.5;
-        int left = static_cast<int>(std::floor(centre));
-        auto weight = static_cast<uint32_t>(std::lround((centre - left) * 256));
-        int first = std::clamp(left, 0, enlargedsize - 1) / factor;
-        int second = std::clamp(left + 1, 0, enlargedsize - 1) / factor;
-        if (weight >= 256) {
-            first = second;
-            weight = 0;
-        }
-        taps[static_cast<size_t>(i)] = {first, second, first == second ? 0 : weight};
-    }
-    return taps;
-}
 
 // Mixes two pixels byte by byte, weight 256ths of the second.
 inline uint32_t blend(uint32_t first, uint32_t second, uint32_t weight) {
@@ -303,19 +254,11 @@ void scale(uint8_t* origin, int pitch, const SDL_PixelFormat* format, int width,
 
 } // namespace
 
-// bars), where a press must not land on the nearest edge.
 bool tomouse(int windowx, int windowy, int16_t& x, int16_t& y) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    Placement screen = place(width, height);
-    int dx = windowx - screen.left;
-    int dy = windowy - screen.top;
-    if (dx < 0 || dy < 0 || dx >= screen.width || dy >= screen.height)
-        return false;
-    x = static_cast<int16_t>(dx * mousewidth / screen.width);
-    y = static_cast<int16_t>(dy * mouseheight / screen.height);
-    return true;
+    return mousewithin(screenplacement(width, height), windowx, windowy, x, y);
 }
 
 // Shows the framebuffer letterboxed in the window.
@@ -327,7 +270,7 @@ void present() {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface)
         return;
-    Placement screen = place(surface->w, surface->h);
+    Placement screen = screenplacement(surface->w, surface->h);
     if (screen.width <= 0 || screen.height <= 0)
         return;
 

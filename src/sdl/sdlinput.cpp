@@ -1,9 +1,9 @@
 // Input and time in the SDL backend: the left mouse button as the DOS mouse
 // driver reports it, the window's keys and close request,
 // the waits that keep the window responsive, and the wall clock.
-#include "screen/keyboard.h"
-#include "screen/sdlwindow.h"
+#include "screen/keyqueue.h"
 #include "screen/services.h"
+#include "sdl/sdlwindow.h"
 
 #include <algorithm>
 #include <chrono>

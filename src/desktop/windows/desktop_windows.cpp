@@ -1,9 +1,9 @@
 // The desktop start on Windows: the system's common item dialog (the Open
 // dialog of Explorer's own programs) through COM, the place of the state
 // file, and a new start on another game.
+#include "desktop/console.h"
+#include "desktop/desktop.h"
 #include "files/widetext_windows.h"
-#include "screen/console.h"
-#include "screen/desktop.h"
 
 #include <windows.h>
 // After windows.h, which they need.

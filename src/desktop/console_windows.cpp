@@ -1,6 +1,6 @@
 // The console of the Windows program: the key wait of start-up, one key
 // without echo, and the wait at exit in a console of the program's own.
-#include "screen/console.h"
+#include "desktop/console.h"
 #include "screen/services.h"
 
 #include <cstdio>

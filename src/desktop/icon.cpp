@@ -3,7 +3,7 @@
 // the game's palette. The drawing is a list of shapes on a 256 x 256
 // canvas, filled back to front; every size is sampled from it, several
 // samples a pixel, so that edges are smoothed.
-#include "screen/icon.h"
+#include "desktop/icon.h"
 
 #include "screen/cartables.h"
 

@@ -1,7 +1,7 @@
 // The PC speaker of the SDL backend: a square wave on the sound card, whose
 // device is open only around the tones.
-#include "screen/sdlwindow.h"
 #include "screen/services.h"
+#include "sdl/sdlwindow.h"
 
 #include <algorithm>
 #include <atomic>

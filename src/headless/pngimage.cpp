@@ -1,5 +1,5 @@
 // Indexed PNG files through libpng.
-#include "screen/pngimage.h"
+#include "headless/pngimage.h"
 
 #include <png.h>
 

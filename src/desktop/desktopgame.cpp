@@ -2,7 +2,7 @@
 // writes the names it read into pado.dta, so reading gp.exe as the name file
 // would store its bytes as names; such a file is refused before anything is
 // loaded.
-#include "screen/desktopgame.h"
+#include "desktop/desktopgame.h"
 
 #include "files/fileio.h"
 #include "files/gamedirectory.h"

@@ -1,31 +1,17 @@
-// The file dialog of a desktop start on Linux and the other free desktops:
-// the desktop portal's file chooser over D-Bus, which every current desktop
-// answers in its own style; else zenity (GNOME's dialogs) or kdialog (KDE's).
-#include "screen/desktop.h"
+// The desktop portal's file chooser, asked over D-Bus: every current free
+// desktop answers it with a dialog in its own style.
+#include "desktop/linux/portal.h"
 
-#include <dbus/dbus.h>
+#include "desktop/linux/desktop_linux.h"
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
-
-namespace {
-
-constexpr const char* dialogtitle = "Choose the name file in your game's directory";
 
 // A local file:// address to its path, the escapes decoded; false for any
 // other address.
@@ -51,8 +37,6 @@ bool pathfromuri(const std::string& uri, std::string& path) {
     }
     return path.find('\0') == std::string::npos;
 }
-
-// ---- The desktop portal ----
 
 // The session bus, only where one runs: libdbus would otherwise start a bus
 // of its own for the occasion and leave it running.
@@ -85,6 +69,8 @@ void closebus(DBusConnection* bus) {
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
 }
+
+namespace {
 
 // Appends one entry of an a{sv} dictionary holding a value of the given
 // basic type.
@@ -241,6 +227,8 @@ DialogResult awaitresponse(DBusConnection* bus, const std::string& requestpath, 
     }
 }
 
+} // namespace
+
 // The version of the portal's file chooser, 0 when the portal does not run
 // or has none. Asking it starts it where the bus starts services on demand;
 // a first start can take many seconds on a busy machine, and asking with the
@@ -317,313 +305,4 @@ DialogResult portaldialog(DBusConnection* bus, std::string& path, const std::str
     if (call)
         dbus_message_unref(call);
     return result;
-}
-
-// ---- zenity and kdialog ----
-
-// Runs a program (never through a shell) with its input from /dev/null and
-// collects what it prints on standard output, up to 64 KiB. environment,
-// when not empty, is added to the program's own. False when it could not
-// start or did not end by itself; else status is its exit status.
-bool runprogram(const std::vector<std::string>& command,
-                const std::vector<std::string>& environment, std::string& text, int& status) {
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    // Toolkits talk on standard error about everything; none of it is the
-    // user's business.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> arguments;
-    for (const std::string& word : command)
-        arguments.push_back(const_cast<char*>(word.c_str()));
-    arguments.push_back(nullptr);
-    // The added variables come first: the first of a name is the one a
-    // program reads.
-    std::vector<char*> variables;
-    for (const std::string& variable : environment)
-        variables.push_back(const_cast<char*>(variable.c_str()));
-    for (char** variable = environ; *variable; ++variable)
-        variables.push_back(*variable);
-    variables.push_back(nullptr);
-    pid_t child = 0;
-    int started =
-        posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), variables.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    if (started != 0) {
-        close(output[0]);
-        return false;
-    }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        // The editor's window stays alive behind the dialog: the window
-        // manager's pings answered, the screen drawn again when uncovered.
-        pollfd ready{output[0], POLLIN, 0};
-        int polled = poll(&ready, 1, 100);
-        if (polled < 0 && errno != EINTR)
-            break;
-        if (polled <= 0) {
-            whiledialogopen();
-            continue;
-        }
-        ssize_t got = read(output[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        // A path or a button's label is short; more than this is neither.
-        if (text.size() < 65536)
-            text.append(buffer, static_cast<size_t>(got));
-    }
-    close(output[0]);
-    int waited = 0;
-    while (waitpid(child, &waited, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(waited))
-        return false;
-    status = WEXITSTATUS(waited);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return true;
-}
-
-// zenity ends with status 1 for Cancel and Escape, and also when it cannot
-// show anything (no display); told these statuses instead, its answers stand
-// apart from its failures.
-const std::vector<std::string> zenitystatuses = {"ZENITY_ESC=4", "ZENITY_CANCEL=5"};
-constexpr int zenityescape = 4;
-constexpr int zenitycancel = 5;
-
-// Runs a file dialog program and takes the path it prints. A status of
-// cancelled is its answer to Cancel; a program that is missing or fails
-// otherwise leaves the choice to the next.
-DialogResult rundialog(const std::vector<std::string>& command,
-                       const std::vector<std::string>& environment,
-                       std::initializer_list<int> cancelled, std::string& path) {
-    std::string text;
-    int status = 0;
-    if (!runprogram(command, environment, text, status))
-        return DialogResult::unavailable;
-    for (int answer : cancelled) {
-        if (status == answer)
-            return DialogResult::cancelled;
-    }
-    if (status != 0 || text.empty() || text.find('\n') != std::string::npos)
-        return DialogResult::unavailable;
-    path = text;
-    return DialogResult::chosen;
-}
-
-// A folder as the dialogs take it to open in, with its closing slash.
-std::string asfolder(const std::string& folder) {
-    if (folder.empty() || folder.back() == '/')
-        return folder;
-    return folder + "/";
-}
-
-DialogResult zenitydialog(std::string& path, const std::string& startfolder) {
-    std::vector<std::string> command = {
-        "zenity", "--file-selection", std::string("--title=") + dialogtitle,
-        "--file-filter=Name files (*.nam) | *.nam *.NAM *.Nam", "--file-filter=All files | *"};
-    // A name ending in a slash opens the dialog in that folder, choosing nothing.
-    if (!startfolder.empty())
-        command.push_back("--filename=" + asfolder(startfolder));
-    return rundialog(command, zenitystatuses, {zenityescape, zenitycancel}, path);
-}
-
-DialogResult kdialogdialog(std::string& path, const std::string& startfolder) {
-    const char* home = std::getenv("HOME");
-    std::string start = !startfolder.empty() ? asfolder(startfolder) : home && *home ? home : ".";
-    return rundialog({"kdialog", "--title", dialogtitle, "--getopenfilename", start,
-                      "Name files (*.nam *.NAM *.Nam)"},
-                     {}, {1}, path);
-}
-
-// zenity's box: --error, --warning or --info with one button, else a
-// question whose rightmost button is OK, the escape button Cancel and any
-// others extra buttons to their left, which zenity names on its output.
-// An extra button ends zenity with the status of Escape and is told apart
-// by the label it prints.
-int zenitybox(const BoxRequest& box, unsigned long parent) {
-    std::string text = box.text;
-    if (!box.detail.empty())
-        text += "\n\n" + box.detail;
-    std::vector<std::string> command = {"zenity", "--title=pado", "--no-markup", "--text=" + text};
-    if (parent)
-        command.push_back("--attach=" + std::to_string(parent));
-    int count = static_cast<int>(box.buttons.size());
-    int okbutton = count - 1;
-    if (okbutton == box.escapebutton)
-        --okbutton;
-    if (count == 1) {
-        const char* kinds[] = {"--info", "--warning", "--error"};
-        command.push_back(kinds[static_cast<int>(box.icon)]);
-        command.push_back("--ok-label=" + box.buttons[0]);
-    } else {
-        const char* icons[] = {"dialog-information", "dialog-warning", "dialog-error"};
-        command.push_back("--question");
-        command.push_back(std::string("--icon-name=") + icons[static_cast<int>(box.icon)]);
-        command.push_back("--ok-label=" + box.buttons[okbutton]);
-        command.push_back("--cancel-label=" + box.buttons[box.escapebutton]);
-        for (int i = 0; i < count; ++i) {
-            if (i != okbutton && i != box.escapebutton)
-                command.push_back("--extra-button=" + box.buttons[i]);
-        }
-        if (box.returnbutton == box.escapebutton)
-            command.push_back("--default-cancel");
-    }
-    std::string output;
-    int status = 0;
-    if (!runprogram(command, zenitystatuses, output, status))
-        return -1;
-    if (status == 0)
-        return count == 1 ? 0 : okbutton;
-    if (status == zenitycancel)
-        return box.escapebutton;
-    if (status != zenityescape)
-        return -1;
-    for (int i = 0; i < count; ++i) {
-        if (count > 1 && i != okbutton && i != box.escapebutton && output == box.buttons[i])
-            return i;
-    }
-    return box.escapebutton;
-}
-
-// kdialog's box: --error, --sorry or --msgbox with one button; a question of
-// two or three buttons as KDE's warning questions, whose Yes is the return
-// button, Cancel (or No, of two) the escape button and No the third.
-int kdialogbox(const BoxRequest& box, unsigned long parent) {
-    std::string text = box.text;
-    if (!box.detail.empty())
-        text += "\n\n" + box.detail;
-    std::vector<std::string> command = {"kdialog", "--title", "pado"};
-    if (parent) {
-        command.push_back("--attach");
-        command.push_back(std::to_string(parent));
-    }
-    int count = static_cast<int>(box.buttons.size());
-    if (count == 1) {
-        const char* kinds[] = {"--msgbox", "--sorry", "--error"};
-        command.push_back(kinds[static_cast<int>(box.icon)]);
-        command.push_back(text);
-        std::string output;
-        int status = 0;
-        return runprogram(command, {}, output, status) && status <= 2 ? 0 : -1;
-    }
-    if (count > 3)
-        return -1;
-    int yes =
-        box.returnbutton != box.escapebutton ? box.returnbutton : (box.escapebutton == 0 ? 1 : 0);
-    int no = box.escapebutton;
-    int other = -1;
-    for (int i = 0; i < count; ++i) {
-        if (i != yes && i != box.escapebutton)
-            other = i;
-    }
-    if (count == 3) {
-        command.insert(command.end(),
-                       {"--warningyesnocancel", text, "--yes-label", box.buttons[yes], "--no-label",
-                        box.buttons[other], "--cancel-label", box.buttons[box.escapebutton]});
-        no = other;
-    } else {
-        command.insert(command.end(), {"--warningyesno", text, "--yes-label", box.buttons[yes],
-                                       "--no-label", box.buttons[box.escapebutton]});
-    }
-    std::string output;
-    int status = 0;
-    if (!runprogram(command, {}, output, status))
-        return -1;
-    switch (status) {
-    case 0:
-        return yes;
-    case 1:
-        return no;
-    case 2:
-        return box.escapebutton;
-    default:
-        return -1;
-    }
-}
-
-enum class FileDialog { portal, zenity, kdialog };
-
-// The dialogs asked for the name file, in turn, until one answers: the
-// portal's first where it runs (version its file chooser's, 0 for none).
-// File choosers older than version 4 pass over the folder to open in; for a
-// folder, the desktop's own dialog program comes first there, kdialog on KDE
-// (desktop is XDG_CURRENT_DESKTOP, a list such as "KDE" or "ubuntu:GNOME")
-// and zenity elsewhere, and the portal follows where that program is not
-// installed.
-std::vector<FileDialog> dialogorder(dbus_uint32_t version, bool folder, const char* desktop) {
-    if (version == 0)
-        return {FileDialog::zenity, FileDialog::kdialog};
-    if (!folder || version >= 4)
-        return {FileDialog::portal, FileDialog::zenity, FileDialog::kdialog};
-    if (desktop && std::strstr(desktop, "KDE"))
-        return {FileDialog::kdialog, FileDialog::portal, FileDialog::zenity};
-    return {FileDialog::zenity, FileDialog::portal, FileDialog::kdialog};
-}
-
-} // namespace
-
-int systembox(const BoxRequest& box, unsigned long parent) {
-    if (box.buttons.empty())
-        return -1;
-    int chosen = zenitybox(box, parent);
-    if (chosen < 0)
-        chosen = kdialogbox(box, parent);
-    return chosen;
-}
-
-DialogResult choosenamefile(std::string& path, const std::string& startfolder) {
-    DBusConnection* bus = opensessionbus();
-    dbus_uint32_t version = bus ? portalversion(bus) : 0;
-    for (FileDialog dialog :
-         dialogorder(version, !startfolder.empty(), std::getenv("XDG_CURRENT_DESKTOP"))) {
-        DialogResult result = dialog == FileDialog::portal   ? portaldialog(bus, path, startfolder)
-                              : dialog == FileDialog::zenity ? zenitydialog(path, startfolder)
-                                                             : kdialogdialog(path, startfolder);
-        if (result == DialogResult::unavailable)
-            continue;
-        if (bus)
-            closebus(bus);
-        return result;
-    }
-    if (bus)
-        closebus(bus);
-    showmessagebox("pado found no file dialog on this desktop (neither the desktop portal, "
-                   "zenity nor kdialog).\n\n"
-                   "Start pado from a terminal instead: change to the game's directory, the one "
-                   "that holds gp.exe, and give pado the name file:\n\n"
-                   "    cd ~/dos/gp\n"
-                   "    pado names.nam");
-    return DialogResult::unavailable;
-}
-
-std::string statefilepath() {
-    // An XDG directory that is not absolute is to be ignored.
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/')
-        return std::string(state) + "/pado/state";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/state/pado/state";
-    return "";
-}
-
-void restartwith(const std::vector<std::string>& arguments) {
-    // The same program, by the kernel's own link to it: the name it was
-    // started by may not be on the PATH, or may name another build by now.
-    // The launcher's start-up notice was answered by the first window.
-    unsetenv("DESKTOP_STARTUP_ID");
-    std::vector<char*> words = {const_cast<char*>("pado")};
-    for (const std::string& argument : arguments)
-        words.push_back(const_cast<char*>(argument.c_str()));
-    words.push_back(nullptr);
-    execv("/proc/self/exe", words.data());
 }

@@ -1,5 +1,5 @@
 // Wrapping a message box's text.
-#include "screen/boxtext.h"
+#include "desktop/boxtext.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // which window managers scale down for the title bar and blur; the
 // _NET_WM_ICON property holds any number of sizes, and each desktop takes
 // the one it shows, sharp at 16 pixels as at 256.
-#include "screen/icon.h"
-#include "screen/windowicon.h"
+#include "desktop/icon.h"
+#include "sdl/windowicon.h"
 
 #include <SDL_syswm.h>
 

@@ -6,7 +6,7 @@
 //
 // with the games the last opened first. Paths may hold any character but a
 // line break; a path with one is not remembered.
-#include "screen/desktopstate.h"
+#include "desktop/desktopstate.h"
 
 #include "files/pathtext.h"
 

@@ -14,13 +14,13 @@
 // as --choose without an argument.
 #include "core/commandline.h"
 #include "core/startup.h"
+#include "desktop/console.h"
+#include "desktop/desktop.h"
+#include "desktop/desktopgame.h"
+#include "desktop/desktopstate.h"
 #include "files/fileio.h"
 #include "files/gamedirectory.h"
 #include "files/pathtext.h"
-#include "screen/console.h"
-#include "screen/desktop.h"
-#include "screen/desktopgame.h"
-#include "screen/desktopstate.h"
 #include "screen/services.h"
 
 #include <cstdio>

@@ -17,8 +17,8 @@
 // "T show", and "T title TEXT" whenever the window's title changes (the rest
 // of the line is the new title; the window opens titled "PADO"). The
 // virtual clock starts at midnight, which is the time of day a save tells.
-#include "screen/headless.h"
 #include "core/startup.h"
+#include "headless/headless.h"
 
 #include <cstdio>
 #include <cstring>

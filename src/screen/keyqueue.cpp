@@ -1,6 +1,6 @@
 // The keys pressed since the last query, the clicks that came after them,
 // and the key held as a button.
-#include "screen/keyboard.h"
+#include "screen/keyqueue.h"
 
 #include <algorithm>
 #include <deque>

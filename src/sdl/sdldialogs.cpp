@@ -2,10 +2,10 @@
 // shows them, the key list, and the questions before a window with unsaved
 // edits closes and before a save over another program's files. Each goes to
 // the desktop's own dialog tool where there is one, else to SDL's box.
-#include "screen/boxtext.h"
-#include "screen/desktop.h"
-#include "screen/sdlwindow.h"
+#include "desktop/boxtext.h"
+#include "desktop/desktop.h"
 #include "screen/services.h"
+#include "sdl/sdlwindow.h"
 
 #include <SDL_syswm.h>
 

@@ -1,8 +1,8 @@
 // The scripted backend: time is virtual and moves only by waits and by jumps
 // to the next scripted event, so a run is exactly repeatable.
-#include "screen/headless.h"
-#include "screen/keyboard.h"
-#include "screen/pngimage.h"
+#include "headless/headless.h"
+#include "headless/pngimage.h"
+#include "screen/keyqueue.h"
 #include "screen/services.h"
 
 #include <algorithm>

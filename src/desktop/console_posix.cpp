@@ -1,6 +1,6 @@
 // The console key wait of start-up on Linux and the other POSIX systems: one
 // key, without echo, on the terminal the program was started from.
-#include "screen/console.h"
+#include "desktop/console.h"
 #include "screen/services.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The sample game.
-#include "samplegame.h"
+#include "sample/samplegame.h"
 
 #include "files/byteorder.h"
 

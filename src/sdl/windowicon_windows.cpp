@@ -2,7 +2,7 @@
 // one of Alt+Tab, each at the size the display asks for, from the program's
 // own icon resource, whose drawn sizes Windows picks from rather than
 // scaling one image.
-#include "screen/windowicon.h"
+#include "sdl/windowicon.h"
 
 #include <SDL_syswm.h>
 
