@@ -2,9 +2,13 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "core/windowtitle.h"
+#include "files/fileio.h"
 #include "files/namefile.h"
+#include "files/save.h"
 #include "files/settings.h"
 #include "samplegame.h"
+#include "screen/carview.h"
 #include "screen/pngimage.h"
 
 #include <gtest/gtest.h>
@@ -278,3 +282,30 @@ void giveto(const TempDir& dir, int uid) {
         if (chown(entry.path().c_str(), uid, uid) != 0)
             ADD_FAILURE() << "cannot give " << entry.path() << " to user " << uid;
 }
+
+namespace {
+
+// All the tests run in one process as well as one to a process (ctest's
+// way): each starts from the state that a fresh process starts from, however
+// the one before it ended, so that none reads what another loaded, saved or
+// armed and left behind.
+class FreshState : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        resetteamtable();
+        resettitle();
+        resetcarview();
+        forgetfiles();
+        setsavecopy(SaveCopy());
+        failfileoperation(0);
+        setfileoperationhook(nullptr);
+        setdiskflushes(true);
+    }
+};
+
+// Appended before main runs, and so before any test starts.
+const bool freshstate = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
+    return true;
+}();
+
+} // namespace
