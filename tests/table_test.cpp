@@ -1913,14 +1913,13 @@ MeasuredRun measured(const TempDir& dir, const std::string& commandline) {
     TempDir captures;
     std::fflush(nullptr);
     auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
+    // A group of its own, so that a run that hangs goes whole.
+    pid_t child = forkgroup();
     if (child == 0) {
         if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
             !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
             _exit(120);
         setenv("TABLE", PADO_TABLE, 1);
-        // A group of its own, so that a run that hangs goes whole.
-        setpgid(0, 0);
         execl("/bin/sh", "sh", "-c", commandline.c_str(), static_cast<char*>(nullptr));
         _exit(123);
     }
@@ -2540,7 +2539,7 @@ TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     ASSERT_GE(writer, 0);
     TempDir captures;
     std::fflush(nullptr);
-    pid_t import = fork();
+    pid_t import = forkgroup();
     if (import == 0) {
         if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
             !freopen((captures / "err").c_str(), "w", stderr))
@@ -2559,7 +2558,7 @@ TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     std::thread watchdog([&] {
         std::unique_lock lock(guard);
         if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
-            kill(import, SIGKILL);
+            kill(-import, SIGKILL);
     });
     auto start = std::chrono::steady_clock::now();
     RunResult exported = runtable(dir, {"export", samplenamefilename});
@@ -2620,13 +2619,12 @@ TEST(TableProgramOnLinux, ADryRunOrAnExportHeldMidwayKeepsNoOneWaiting) {
         writetext(dir / "edited.csv", edited);
         TempDir captures;
         std::fflush(nullptr);
-        pid_t held = fork();
+        pid_t held = forkgroup();
         if (held == 0) {
             if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "gdb").c_str(), "w", stdout) ||
                 !freopen("/dev/null", "r", stdin))
                 _exit(120);
             dup2(1, 2);
-            setpgid(0, 0);
             // The leak check of a sanitizer's build cannot run under a debugger.
             const char* asan = std::getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS",
