@@ -1920,16 +1920,19 @@ MeasuredRun measured(const TempDir& dir, const std::string& commandline) {
             !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
             _exit(120);
         setenv("TABLE", PADO_TABLE, 1);
-        execl("/bin/sh", "sh", "-c", commandline.c_str(), static_cast<char*>(nullptr));
+        execl(PADO_PEAKRUN, PADO_PEAKRUN, (captures / "peak").c_str(), commandline.c_str(),
+              static_cast<char*>(nullptr));
         _exit(123);
     }
     awaitend(child, 60, commandline);
     int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     MeasuredRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peak_kb = usage.ru_maxrss;
+    const std::string peak = readtext(captures / "peak");
+    if (peak.empty())
+        ADD_FAILURE() << "no peak size of " << commandline;
+    run.peak_kb = std::atol(peak.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = readtext(captures / "out");
     run.err = readtext(captures / "err");
