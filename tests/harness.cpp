@@ -123,9 +123,10 @@ void awaitend(pid_t child, int seconds, const std::string& what) {
 }
 
 pid_t forkgroup() {
-    // Its write end is held by this process alone (each keeper closes its
-    // copy, and no program run keeps it past exec) until this process ends,
-    // however it ends: then every keeper sees it closed.
+    // Its write end is held by this process until it ends, however it ends
+    // (each keeper closes its copy, no program run keeps one past exec, and
+    // the copies of this process that tests fork end with their test): then
+    // every keeper sees it closed.
     static int alive[2] = {-1, -1};
     if (alive[0] < 0 && pipe2(alive, O_CLOEXEC) != 0)
         return -1;
