@@ -2,16 +2,22 @@
 #include "harness.h"
 
 #include "core/teamtable.h"
+#include "core/windowtitle.h"
+#include "files/fileio.h"
 #include "files/namefile.h"
+#include "files/save.h"
 #include "files/settings.h"
 #include "headless/pngimage.h"
 #include "sample/samplegame.h"
+#include "screen/carview.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -19,6 +25,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +122,64 @@ void awaitend(pid_t child, int seconds, const std::string& what) {
     }
 }
 
+pid_t forkgroup() {
+    // Its write end is held by this process until it ends, however it ends
+    // (each keeper closes its copy, no program run keeps one past exec, and
+    // the copies of this process that tests fork end with their test): then
+    // every keeper sees it closed.
+    static int alive[2] = {-1, -1};
+    if (alive[0] < 0 && pipe2(alive, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t home = getpgrp();
+    pid_t keeper = fork();
+    if (keeper != 0) {
+        // Set on both sides, so that the group is there whichever runs first.
+        if (keeper > 0)
+            setpgid(keeper, keeper);
+        return keeper;
+    }
+    // The keeper: it leads the group, and the child runs in it.
+    setpgid(0, 0);
+    close(alive[1]);
+    pid_t child = fork();
+    if (child == 0) {
+        close(alive[0]);
+        return 0;
+    }
+    if (child < 0)
+        _exit(126);
+    // Nothing the child was given stays open for the keeper's sake: an end
+    // of a pipe or a FIFO it held would keep the reader from its end.
+    close_range(3, static_cast<unsigned>(alive[0]) - 1, 0);
+    close_range(static_cast<unsigned>(alive[0]) + 1, ~0u, 0);
+    int childend = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd watch[2] = {{childend, POLLIN, 0}, {alive[0], POLLIN, 0}};
+    while (childend >= 0 && watch[0].revents == 0) {
+        if (poll(watch, 2, -1) < 0 && errno != EINTR)
+            break;
+        // This process has ended: the whole group goes.
+        if (watch[1].revents != 0)
+            kill(0, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Out of the group, which goes with whatever is left in it; then the
+    // child's status as the keeper's own.
+    setpgid(0, home);
+    kill(-getpid(), SIGKILL);
+    if (WIFEXITED(status))
+        _exit(WEXITSTATUS(status));
+    rlimit nocore{0, 0};
+    setrlimit(RLIMIT_CORE, &nocore);
+    signal(WTERMSIG(status), SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    raise(WTERMSIG(status));
+    _exit(128 + WTERMSIG(status));
+}
+
 RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,
                      const RunOptions& options) {
     int input[2] = {-1, -1};
@@ -124,7 +189,7 @@ RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const
     }
     // Output the test program has buffered must not be written again by the child.
     std::fflush(nullptr);
-    pid_t child = fork();
+    pid_t child = forkgroup();
     if (child == 0) {
         if (chdir(dir.path.c_str()) != 0)
             _exit(120);
@@ -278,3 +343,30 @@ void giveto(const TempDir& dir, int uid) {
         if (chown(entry.path().c_str(), uid, uid) != 0)
             ADD_FAILURE() << "cannot give " << entry.path() << " to user " << uid;
 }
+
+namespace {
+
+// All the tests run in one process as well as one to a process (ctest's
+// way): each starts from the state that a fresh process starts from, however
+// the one before it ended, so that none reads what another loaded, saved or
+// armed and left behind.
+class FreshState : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        resetteamtable();
+        resettitle();
+        resetcarview();
+        forgetfiles();
+        setsavecopy(SaveCopy());
+        failfileoperation(0);
+        setfileoperationhook(nullptr);
+        setdiskflushes(true);
+    }
+};
+
+// Appended before main runs, and so before any test starts.
+const bool freshstate = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshState);
+    return true;
+}();
+
+} // namespace

@@ -80,6 +80,13 @@ int openfiles();
 // not ended within seconds is killed, and the test program ends, failed,
 // naming what.
 void awaitend(pid_t child, int seconds, const std::string& what);
+// Forks as fork() does, with the child in a process group of its own that
+// ends with it: once the child has ended, or this process has (however it
+// ended: a failed test, a time limit's kill), whatever the child started and
+// left running is killed. The pid returned in this process leads the group
+// and ends with the child's status; waiting for it, awaitend and killing its
+// group act on the child as on a child of fork(). -1 when it cannot fork.
+pid_t forkgroup();
 // Runs command in dir with its standard output and error captured into
 // captures ("out", "err"), as the options say.
 RunResult runcommand(const TempDir& dir, std::vector<std::string> command, const TempDir& captures,

@@ -1115,24 +1115,38 @@ TEST_F(Journaled, AnOversizedJournalIsNeverRead) {
     prepare(State::later);
     writebytes(dir / "pado.jnl", {});
     ASSERT_EQ(truncate((dir / "pado.jnl").c_str(), int64_t{64} << 30), 0);
+    // The child is a copy of the test process, which may have grown large
+    // after many tests: what counts is how far the child grows beyond it.
+    int grown[2];
+    ASSERT_EQ(pipe(grown), 0);
     std::fflush(nullptr);
     auto started = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child == 0) {
+        struct rusage before {};
+        getrusage(RUSAGE_SELF, &before);
         InDirectory in(dir.path);
         Recovery found = recoverinterruptedsave(false);
+        struct rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        long kb = after.ru_maxrss - before.ru_maxrss;
+        if (write(grown[1], &kb, sizeof kb) != sizeof kb)
+            _exit(2);
         _exit(found == Recovery::leftalone ? 0 : 1);
     }
+    close(grown[1]);
     int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    long grownkb = -1;
+    EXPECT_EQ(read(grown[0], &grownkb, sizeof grownkb), static_cast<ssize_t>(sizeof grownkb));
+    close(grown[0]);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_LT(seconds, 1.0);
-    // The child is a copy of the test process, whose own size counts too.
-    EXPECT_LT(usage.ru_maxrss, 50 * 1024) << "KiB";
+    EXPECT_GE(grownkb, 0);
+    EXPECT_LT(grownkb, 50 * 1024) << "KiB";
     EXPECT_EQ(fs::file_size(dir / "pado.jnl"), uint64_t{64} << 30);
 
     RunResult run = runheadless(dir, saveandleave, {"names.nam"});

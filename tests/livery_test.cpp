@@ -36,13 +36,21 @@ int carcount(uint8_t colour) {
     return n;
 }
 
+// The trace the cursor calls are read from, and how much of it was read.
+std::string tracepath;
+size_t seen = 0;
+
+// Points the backend's trace at a file in dir, read from its start: each
+// test reads a trace of its own, whatever the tests before it traced.
+void freshtrace(const TempDir& dir) {
+    tracepath = dir / "trace";
+    seen = 0;
+    EXPECT_TRUE(headlesstrace(tracepath));
+}
+
 // The cursor calls traced since the last look.
 std::string cursorcalls() {
-    static TempDir dir;
-    static const bool opened = headlesstrace(dir / "trace");
-    static size_t seen = 0;
-    EXPECT_TRUE(opened);
-    std::string trace = readtext(dir / "trace");
+    std::string trace = readtext(tracepath);
     std::istringstream fresh(trace.substr(seen));
     seen = trace.size();
     std::string calls;
@@ -73,7 +81,10 @@ void expectgrid(int framed) {
 
 class Livery : public testing::Test {
   protected:
+    TempDir tracedir;
+
     void SetUp() override {
+        freshtrace(tracedir);
         opengraphics();
         loadpalette();
         resetteamtable();

@@ -40,10 +40,14 @@ TEST(Startup, UsageIsCheckedBeforeAnyFileIsTouched) {
     InDirectory in(dir.path);
     char program[] = "pado";
     char* argv[] = {program, nullptr};
-    // The child reports how many file operations ran before it ended.
+    // The child reports how many file operations ran before it ended (this
+    // process may have run others before).
+    static int before;
+    before = fileoperationcount();
     EXPECT_EXIT(
         {
-            std::atexit([] { std::fprintf(stderr, "operations=%d\n", fileoperationcount()); });
+            std::atexit(
+                [] { std::fprintf(stderr, "operations=%d\n", fileoperationcount() - before); });
             startup(1, argv);
         },
         testing::ExitedWithCode(4), "operations=0");

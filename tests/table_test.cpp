@@ -1925,24 +1925,26 @@ MeasuredRun measured(const TempDir& dir, const std::string& commandline) {
     TempDir captures;
     std::fflush(nullptr);
     auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
+    // A group of its own, so that a run that hangs goes whole.
+    pid_t child = forkgroup();
     if (child == 0) {
         if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
             !freopen((captures / "err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
             _exit(120);
         setenv("TABLE", PADO_TABLE, 1);
-        // A group of its own, so that a run that hangs goes whole.
-        setpgid(0, 0);
-        execl("/bin/sh", "sh", "-c", commandline.c_str(), static_cast<char*>(nullptr));
+        execl(PADO_PEAKRUN, PADO_PEAKRUN, (captures / "peak").c_str(), commandline.c_str(),
+              static_cast<char*>(nullptr));
         _exit(123);
     }
     awaitend(child, 60, commandline);
     int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     MeasuredRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peak_kb = usage.ru_maxrss;
+    const std::string peak = readtext(captures / "peak");
+    if (peak.empty())
+        ADD_FAILURE() << "no peak size of " << commandline;
+    run.peak_kb = std::atol(peak.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = readtext(captures / "out");
     run.err = readtext(captures / "err");
@@ -2552,7 +2554,7 @@ TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     ASSERT_GE(writer, 0);
     TempDir captures;
     std::fflush(nullptr);
-    pid_t import = fork();
+    pid_t import = forkgroup();
     if (import == 0) {
         if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "out").c_str(), "w", stdout) ||
             !freopen((captures / "err").c_str(), "w", stderr))
@@ -2571,7 +2573,7 @@ TEST(TableProgramOnLinux, AnInputThatWaitsHoldsNoLock) {
     std::thread watchdog([&] {
         std::unique_lock lock(guard);
         if (!finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
-            kill(import, SIGKILL);
+            kill(-import, SIGKILL);
     });
     auto start = std::chrono::steady_clock::now();
     RunResult exported = runtable(dir, {"export", samplenamefilename});
@@ -2632,13 +2634,12 @@ TEST(TableProgramOnLinux, ADryRunOrAnExportHeldMidwayKeepsNoOneWaiting) {
         writetext(dir / "edited.csv", edited);
         TempDir captures;
         std::fflush(nullptr);
-        pid_t held = fork();
+        pid_t held = forkgroup();
         if (held == 0) {
             if (chdir(dir.path.c_str()) != 0 || !freopen((captures / "gdb").c_str(), "w", stdout) ||
                 !freopen("/dev/null", "r", stdin))
                 _exit(120);
             dup2(1, 2);
-            setpgid(0, 0);
             // The leak check of a sanitizer's build cannot run under a debugger.
             const char* asan = std::getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS",

@@ -10,9 +10,20 @@ installpackages $buildpackages $tablepackages xvfb xauth xdotool imagemagick ope
     zenity dbus-daemon xdg-desktop-portal xdg-desktop-portal-gtk python3-gi gir1.2-glib-2.0 desktop-file-utils appstream
 jobs=$(nproc)
 
+# The gtest programs run whole as well, each in one process with its tests in
+# a shuffled order: no test may lean on what another left behind, or on
+# running alone as ctest runs it. The seed is printed to run an order again.
+onepass() {
+    seed=$(($(date +%s) % 99999 + 1))
+    echo "$1: the tests in one process, shuffled with --gtest_random_seed=$seed"
+    "$1/tests/pado-tests" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
+    "$1/tests/pado-dialog-tests" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
+}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPADO_WERROR=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs"
+onepass build
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPADO_SANITIZE=ON -DPADO_WERROR=ON >/dev/null
 cmake --build build-sanitize

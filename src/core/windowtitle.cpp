@@ -89,6 +89,14 @@ bool tablechanged() {
     return !sametable(teamtable, savedtable);
 }
 
+void resettitle() {
+    std::memset(savedtable, 0, sizeof savedtable);
+    std::memset(lasttable, 0, sizeof lasttable);
+    std::memset(offeredtable, 0, sizeof offeredtable);
+    shown = "PADO";
+    filesdiffer = false;
+}
+
 std::string savetitle(const SaveOutcome& outcome, TimeOfDay time) {
     char text[80];
     switch (outcome.result) {

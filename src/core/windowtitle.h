@@ -33,6 +33,11 @@ void updatetitle();
 // True while the table differs from the one loaded or last saved in full.
 bool tablechanged();
 
+// Puts the title's state back to its program-start values: the plain title
+// shown, no table loaded, saved or offered. The program itself never needs
+// it; in-process tests call it between cases.
+void resettitle();
+
 // The title after a save, with the time it ended.
 std::string savetitle(const SaveOutcome& outcome, TimeOfDay time);
 // The text of a box about a save that did not write the files: the title's

@@ -304,6 +304,10 @@ void rememberfiles() {
     knownfiles.known = read;
 }
 
+void forgetfiles() {
+    knownfiles = KnownFiles();
+}
+
 SaveOutcome savefiles(bool overwrite) {
     if (!settingswritable())
         return writefailed("pado.dta", exitsettingswrite);

@@ -95,6 +95,11 @@ SaveOutcome savefiles(bool overwrite = false);
 // editor). Until it is called, saves compare nothing.
 void rememberfiles();
 
+// Forgets what rememberfiles took, as at program start: saves compare
+// nothing again. The program itself never needs it; in-process tests call it
+// between cases.
+void forgetfiles();
+
 // Refuses duplicates with the double tone; otherwise saves, answering with
 // the high tone when both files were written (or offered) and the low one
 // when not. When another program changed the files since they were loaded,
