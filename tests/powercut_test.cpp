@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -133,10 +134,14 @@ TEST(PowerCut, AScrambledCutKeepsAnyPartOfWhatWasNeverFlushed) {
         overwrite("a.dat", 0, {8}, false);
         overwrite("a.dat", 2, {9}, false);
     };
-    std::set<std::vector<uint8_t>> seen;
-    for (unsigned seed = 0; seed < 40; ++seed)
-        seen.insert(afteracut(steps, PowerLoss::scrambled, seed)["a.dat"]);
-    EXPECT_EQ(seen, (std::set<std::vector<uint8_t>>{{1, 2, 3}, {8, 2, 3}, {1, 2, 9}, {8, 2, 9}}));
+    // Held as text: GCC 12 at -O3 warns, falsely, of the comparison of two
+    // byte vectors inside a set.
+    std::set<std::string> seen;
+    for (unsigned seed = 0; seed < 40; ++seed) {
+        std::vector<uint8_t> bytes = afteracut(steps, PowerLoss::scrambled, seed)["a.dat"];
+        seen.insert(std::string(bytes.begin(), bytes.end()));
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"\1\2\3", "\b\2\3", "\1\2\t", "\b\2\t"}));
 }
 
 } // namespace
