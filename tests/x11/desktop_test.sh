@@ -95,7 +95,7 @@ leave="630 195"
 findbox() {
     local tries id
     # At least one look, also for no wait at all.
-    tries=$(awk -v s="$1" 'BEGIN { n = int(s * 10); print (n > 0 ? n : 1) }')
+    tries=$(awk -v s="$1" -v p="$patience" 'BEGIN { n = int(s * 10 * p); print (n > 0 ? n : 1) }')
     for _ in $(seq "$tries"); do
         id=$(xwininfo -root -tree | awk '$2 == "\"pado\":" { print $1; exit }')
         [ -n "$id" ] && echo "$id" && return 0
@@ -189,7 +189,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 
 # Waits up to $1 seconds for the file dialog; sets dialog.
 finddialog() {
-    local tries=$(($1 * 10))
+    local tries=$(($1 * 10 * patience))
     dialog=
     for _ in $(seq "$tries"); do
         dialog=$(xdotool search --name '^Choose the name file in your game' 2>/dev/null |
@@ -249,13 +249,13 @@ answerbox() {
 
 # Waits up to $1 seconds for pado to end; sets appstatus.
 waitexit() {
-    timeout "$1" tail --pid="$app" -f /dev/null || fail "pado still running"
+    timeout "$(($1 * patience))" tail --pid="$app" -f /dev/null || fail "pado still running"
     reapapp
 }
 
 # Waits up to $1 seconds for pado's working directory to be $2.
 waitcwd() {
-    for _ in $(seq $(($1 * 10))); do
+    for _ in $(seq $(($1 * 10 * patience))); do
         [ "$(readlink "/proc/$app/cwd")" = "$2" ] && return 0
         sleep 0.1
     done

@@ -39,6 +39,10 @@ setsid -f bash -c "$(declare -f reaptest)"'
 
 xvfb=
 app=
+# How many times longer than on a plain build each wait may take before it
+# fails: a sanitizer's build is several times slower. A wait still ends as
+# soon as what it waits for shows.
+patience=${PADO_TEST_PATIENCE:-1}
 # What a desktop start remembers stays in the test's own directory; the
 # machine's is never read or written.
 export XDG_STATE_HOME=$work/state
@@ -166,7 +170,7 @@ findwindow() {
     # Searched again and again rather than with --sync: a search that meets a
     # window closing (a dialog's) ends with an X error.
     window=
-    local tries=$(($1 * 10))
+    local tries=$(($1 * 10 * patience))
     for _ in $(seq "$tries"); do
         window=$(xdotool search --name '^PADO' 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && break
@@ -180,7 +184,7 @@ findwindow() {
 
 # Whether the window shows the indexed screen image $2 within $1 seconds.
 showswithin() {
-    local tries=$(($1 * 5))
+    local tries=$(($1 * 5 * patience))
     for _ in $(seq "$tries"); do
         [ "$(differingpixels "$2")" = 0 ] && return 0
         sleep 0.2
@@ -228,7 +232,7 @@ waitforchange() {
 
 # As waitforchange, but returns 1 rather than failing.
 changedwithin() {
-    local tries=$(($1 * 5))
+    local tries=$(($1 * 5 * patience))
     for _ in $(seq "$tries"); do
         [ "$(differingpixels "$2")" != 0 ] && return 0
         sleep 0.2
