@@ -212,7 +212,19 @@ choosefile() {
     xdotool key ctrl+a
     xdotool type --delay 10 "$1"
     sleep 0.3
-    xdotool key Return
+    # A Return that GTK's dialog takes while it is still busy filling its
+    # list may go unanswered, the path left typed: Return again until the
+    # dialog has gone.
+    local tries
+    for tries in $(seq 5); do
+        xdotool key Return
+        for _ in $(seq $((30 * patience))); do
+            xwininfo -id "$dialog" >/dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    done
+    fail "the dialog kept $1 typed after $tries Returns"
 }
 
 # Closes the window as its close button or Alt+F4 would. A key sent while
