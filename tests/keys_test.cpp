@@ -226,7 +226,7 @@ TEST(KeyList, ThePagesListDiffersFromTheDesktopsInCtrlOAlone) {
             split.push_back(line);
         return split;
     };
-    std::vector<std::string> desktop = lines(keylist), page = lines(pagekeylist);
+    std::vector<std::string> desktop = lines(keylist), page = lines(pagekeylist.c_str());
     ASSERT_EQ(page.size(), desktop.size());
     for (std::size_t i = 0; i < page.size(); ++i) {
         if (desktop[i].starts_with("Ctrl+O: ")) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -41,29 +42,20 @@ const char* const keylist =
     "Hold a button down to repeat it faster and faster.\n"
     "W saves; X leaves without saving.";
 
-// The same in the web page, where Ctrl+O is the page's own way to open a game.
-const char* const pagekeylist =
-    "Keys\n"
-    "Up, Down: the previous or next team\n"
-    "Plus, Minus: the team's performance (hold to repeat)\n"
-    "Left, Right: the previous or next part of the car, as < and >\n"
-    "Shift+arrow keys: the part's colour, one cell across the grid\n"
-    "Tab, Shift+Tab: the next or previous box of the driver panel\n"
-    "Page Up, Page Down: step that box, as its + and -\n"
-    "Ctrl+C, Ctrl+V, Ctrl+Z: Copy, Paste, Undo\n"
-    "Ctrl+S: save, as W does\n"
-    "Ctrl+O: open another game, as Open game folder (or Open files) does\n"
-    "Ctrl+Q: close, asking first when there are unsaved changes\n"
-    "F11, Alt+Enter: full screen and back\n"
-    "F1: this list\n"
-    "\n"
-    "Mouse\n"
-    "Click a team to edit it; the tall - and + step its performance.\n"
-    "< and > choose a part of the car; a click in the grid paints it.\n"
-    "Copy, Paste and Undo move whole liveries between teams.\n"
-    "Click a driver number, Q or R box, then step it with the small - and +.\n"
-    "Hold a button down to repeat it faster and faster.\n"
-    "W saves; X leaves without saving.";
+namespace {
+
+// The desktop's list with the page's own Ctrl+O line in place of its own.
+std::string withpageopen() {
+    std::string text = keylist;
+    constexpr std::string_view desktopopen = "Ctrl+O: open another game\n";
+    text.replace(text.find(desktopopen), desktopopen.size(),
+                 "Ctrl+O: open another game, as Open game folder (or Open files) does\n");
+    return text;
+}
+
+} // namespace
+
+const std::string pagekeylist = withpageopen();
 
 void setkeylist(const char* text) {
     shownkeylist = text;

@@ -5,6 +5,7 @@
 #include "screen/services.h"
 
 #include <cstdint>
+#include <string>
 
 // The key handler of the editor (see KeyHandler); start-up sets it.
 bool answerkey(KeyStroke stroke, int16_t& x, int16_t& y);
@@ -13,7 +14,7 @@ bool answerkey(KeyStroke stroke, int16_t& x, int16_t& y);
 extern const char* const keylist;
 // The same for the web page, whose Ctrl+O opens a game its own way; every
 // other line is the desktop's.
-extern const char* const pagekeylist;
+extern const std::string pagekeylist;
 // Makes F1 show text instead of keylist; called by a program's main before
 // start-up (the web page's, with pagekeylist), or with nullptr for keylist.
 void setkeylist(const char* text);

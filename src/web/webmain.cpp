@@ -24,7 +24,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int webunsaved() {
 int main(int argc, char** argv) {
     // Ctrl+O and F1 as the page has them.
     setopenhandler(webopengame);
-    setkeylist(pagekeylist);
+    setkeylist(pagekeylist.c_str());
     if (argc == 3 && std::strcmp(argv[1], "--sample") == 0) {
         GameVersion build =
             std::strcmp(argv[2], "second") == 0 ? GameVersion::second : GameVersion::first;
